@@ -1,0 +1,130 @@
+#include "metering/VuMeter.h"
+#include "metering/NonFinite.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cvn::master
+{
+VuMeter::VuMeter()
+{
+    updateCoefficients();
+}
+
+void VuMeter::prepare (double newSampleRate, int numChannels)
+{
+    sampleRate = newSampleRate;
+    channelCount = std::max (1, numChannels);
+    channels.assign ((size_t) channelCount, Chan {});
+    readings.assign ((size_t) channelCount, -60.0f);
+    updateCoefficients();
+}
+
+void VuMeter::setMode (int vuSpeed) noexcept
+{
+    if (vuSpeed == 1)
+    {
+        omegaBase = kTraditionalOmega;
+        zeta = kTraditionalZeta;
+    }
+    else
+    {
+        omegaBase = kMdOmega;
+        zeta = kMdZeta;
+    }
+}
+
+float VuMeter::speedFactor (float speedMs) noexcept
+{
+    // Single precision on purpose: the factor is part of the published ballistics.
+    const float ms = std::isnan (speedMs) ? 150.0f : std::clamp (speedMs, 50.0f, 600.0f);
+    float k = ms <= 150.0f ? 2.0f - (ms - 50.0f) / 100.0f
+                           : 1.0f - 0.5f * (ms - 150.0f) / 450.0f;
+    return std::clamp (k, 0.25f, 4.0f);
+}
+
+void VuMeter::setSpeedMs (float speedMs) noexcept
+{
+    omega = (double) speedFactor (speedMs) * omegaBase;
+    updateCoefficients();
+}
+
+void VuMeter::updateCoefficients() noexcept
+{
+    // Bilinear transform of w^2 / (s^2 + 2 zeta w s + w^2), prewarped at w.
+    const double w = omega;
+    const double c = w / std::tan (w * 0.5 / sampleRate);
+    const double w2 = w * w;
+    const double c2 = c * c;
+    const double a0 = c2 + 2.0 * zeta * w * c + w2;
+    const double nb0 = w2 / a0, nb1 = 2.0 * w2 / a0, nb2 = w2 / a0;
+    const double na1 = (2.0 * w2 - 2.0 * c2) / a0, na2 = (c2 - 2.0 * zeta * w * c + w2) / a0;
+
+    if (nb0 == b0 && nb1 == b1 && nb2 == b2 && na1 == a1 && na2 == a2)
+        return;
+
+    b0 = nb0;
+    b1 = nb1;
+    b2 = nb2;
+    a1 = na1;
+    a2 = na2;
+
+    // The transposed form's two state variables mean something different under
+    // other coefficients: kept as they are, a mode change mid-tone dips the
+    // needle by several dB. Re-deriving them from the last inputs and outputs
+    // continues the filter as if the new ballistics had always been in use on
+    // the same past, so the needle moves on smoothly from where it was.
+    for (auto& ch : channels)
+    {
+        ch.s2 = b2 * ch.x1 - a2 * ch.y;
+        ch.s1 = b1 * ch.x1 - a1 * ch.y + b2 * ch.x2 - a2 * ch.y2;
+    }
+}
+
+void VuMeter::process (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChans = std::min (channelCount, buffer.getNumChannels());
+    const int n = buffer.getNumSamples();
+
+    for (int ch = 0; ch < numChans; ++ch)
+    {
+        auto& st = channels[(size_t) ch];
+        const float* x = buffer.getReadPointer (ch);
+        double s1 = st.s1, s2 = st.s2, y = st.y;
+        double x1 = st.x1, x2 = st.x2, y2 = st.y2;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double r = std::abs ((double) measurable (x[i]));
+            y2 = y;
+            y = b0 * r + s1;
+            s1 = b1 * r - a1 * y + s2;
+            s2 = b2 * r - a2 * y;
+            x2 = x1;
+            x1 = r;
+        }
+
+        st.s1 = s1;
+        st.s2 = s2;
+        st.y = y;
+        st.x1 = x1;
+        st.x2 = x2;
+        st.y2 = y2;
+        readings[(size_t) ch] = (float) (20.0 * std::log10 (std::max (y, 0.0) * kFormFactor + 1e-9) - (double) reference);
+    }
+}
+
+float VuMeter::getReading (int channel) const noexcept
+{
+    return channel >= 0 && channel < channelCount ? readings[(size_t) channel] : -60.0f;
+}
+
+void VuMeter::getCoefficients (double& b0Out, double& b1Out, double& b2Out, double& a1Out, double& a2Out) const noexcept
+{
+    b0Out = b0;
+    b1Out = b1;
+    b2Out = b2;
+    a1Out = a1;
+    a2Out = a2;
+}
+} // namespace cvn::master

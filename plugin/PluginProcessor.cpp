@@ -1,0 +1,119 @@
+#include "plugin/PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+ZarnellProcessor::ZarnellProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    startTimerHz (10);
+}
+
+ZarnellProcessor::~ZarnellProcessor()
+{
+    stopTimer();
+}
+
+void ZarnellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    juce::ignoreUnused (maximumExpectedSamplesPerBlock);
+    sampleRate = newSampleRate;
+    correlationWindow.reset (std::max (1, (int) std::lround (newSampleRate * 0.3)));
+    heldPeak.reset();
+
+    // The engines always measure two channels, whatever the host's layout.
+    vuMeter.prepare (newSampleRate, 2);
+    rmsMeter.prepare (newSampleRate, 2, 0.3);
+}
+
+void ZarnellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+
+    // Mono or empty blocks pass through; every reading keeps its last value.
+    if (buffer.getNumChannels() < 2 || n == 0)
+        return;
+
+    // 1. Block peaks.
+    const float pL = cvn::master::blockPeak (buffer.getReadPointer (0), n);
+    const float pR = cvn::master::blockPeak (buffer.getReadPointer (1), n);
+    peakL.store (pL);
+    peakR.store (pR);
+
+    // 2. VU ballistics follow the settings from this block on, without touching
+    //    the filter state, so the needle moves on smoothly.
+    const int speedMode = vuSpeed.load();
+    if (speedMode != lastVuSpeed)
+    {
+        lastVuSpeed = speedMode;
+        vuMeter.setMode (speedMode);
+    }
+    vuMeter.setReference (referenceLevel.load());
+    vuMeter.setSpeedMs (vuSpeedMs.load());
+
+    // 3. VU readings.
+    vuMeter.process (buffer);
+    vuL.store (vuMeter.getNumChannels() > 0 ? vuMeter.getReading (0) : -60.0f);
+    vuR.store (vuMeter.getNumChannels() > 1 ? vuMeter.getReading (1) : -60.0f);
+
+    // 4. True RMS.
+    rmsMeter.process (buffer);
+    const float rL = rmsMeter.getNumChannels() > 0 ? rmsMeter.getReading (0) : -100.0f;
+    const float rR = rmsMeter.getNumChannels() > 1 ? rmsMeter.getReading (1) : -100.0f;
+    rmsL.store (rL);
+    rmsR.store (rR);
+    rmsCombined.store (cvn::master::combineRms (rL, rR));
+
+    // 5. Held sample peak.
+    samplePeakHold.store (heldPeak.update (std::max (pL, pR), n, sampleRate));
+
+    // 6. Correlation and the phase/spectrum feed.
+    phaseFeed.correlation.store (correlationWindow.push (buffer.getReadPointer (0), buffer.getReadPointer (1), n));
+    phaseFeed.write (buffer.getReadPointer (0), buffer.getReadPointer (1), n);
+
+    // 7. Transport.
+    const bool playing = hostTransportIsPlaying();
+    const bool wasPlaying = transportPlaying.exchange (playing);
+
+    // 8. Loudness reset, on request or when the transport starts with auto reset on.
+    const bool resetNow = resetRequested.exchange (false)
+                          || (playing && ! wasPlaying && lufsAutoReset.load());
+    juce::ignoreUnused (resetNow);
+}
+
+bool ZarnellProcessor::hostTransportIsPlaying()
+{
+    if (auto* playHead = getPlayHead())
+        if (auto position = playHead->getPosition())
+            return position->getIsPlaying();
+    return false;
+}
+
+void ZarnellProcessor::resetIntegrated()
+{
+    resetRequested.store (true);
+    // Displays show the reset at once; the audio thread clears the engine at its next block.
+    integrated.store (-100.0f);
+    rolling.store (-100.0f);
+    truePeakMax.store (-100.0f);
+    lufsMaxM.store (-100.0f);
+    lra.store (0.0f);
+}
+
+void ZarnellProcessor::timerCallback()
+{
+    history.append (momentary.load(), shortTerm.load(), integrated.load(), truePeakMax.load());
+}
+
+juce::AudioProcessorEditor* ZarnellProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZarnellProcessor();
+}

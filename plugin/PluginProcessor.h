@@ -1,0 +1,115 @@
+#pragma once
+
+#include "metering/CorrelationWindow.h"
+#include "metering/HeldPeak.h"
+#include "metering/LoudnessHistory.h"
+#include "metering/PhaseFeed.h"
+#include "metering/RmsMeter.h"
+#include "metering/VuMeter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+/** The plug-in: passes stereo audio through untouched and measures it.
+
+    Threads: the host's audio thread runs prepareToPlay/processBlock and is the
+    only writer of the published readings; the message thread writes the
+    settings (editor, presets, saved state) and runs the 10 Hz timer. Every
+    reading and setting is a single lock-free atomic, so a reader may see values
+    of two consecutive blocks mixed, never a torn value. */
+class ZarnellProcessor final : public juce::AudioProcessor,
+                               private juce::Timer
+{
+public:
+    struct Preset
+    {
+        const char* name;
+        float referenceLevel;
+        float targetLUFS;
+    };
+
+    static constexpr int kNumPresets = 32;
+    static const Preset kPresets[kNumPresets];
+
+    ZarnellProcessor();
+    ~ZarnellProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Zarnell"; }
+    /** Audio thread (or while no block runs): sizes every engine for the host's rate and block. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    /** Audio thread: measures the block and publishes the readings; the buffer is never modified. */
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    /** Message thread: the 32 factory presets. */
+    int getNumPrograms() override { return kNumPresets; }
+    int getCurrentProgram() override { return currentProgram; }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    /** Message thread: the six settings as a value tree "Zarnell". */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Message thread: applies a saved state; damaged or foreign data changes nothing. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Message thread: asks the audio thread to restart the loudness measurement
+        at its next block and shows the floors at once. */
+    void resetIntegrated();
+
+    //==============================================================================
+    // Published readings: written by the audio thread only, readable anywhere.
+    std::atomic<float> peakL { 0.0f }, peakR { 0.0f };
+    std::atomic<float> vuL { -60.0f }, vuR { -60.0f };
+    std::atomic<float> rmsL { -100.0f }, rmsR { -100.0f }, rmsCombined { -100.0f };
+    std::atomic<float> samplePeakHold { -100.0f };
+    std::atomic<float> momentary { -100.0f }, shortTerm { -100.0f };
+    std::atomic<float> integrated { -100.0f }, rolling { -100.0f };
+    std::atomic<float> lra { 0.0f };
+    std::atomic<float> truePeakL { -100.0f }, truePeakR { -100.0f }, truePeakMax { -100.0f };
+    std::atomic<float> lufsMaxM { -100.0f };
+    std::atomic<bool> transportPlaying { false };
+
+    // Settings: written by the message thread, read by the audio thread every block.
+    std::atomic<float> referenceLevel { -10.0f };
+    std::atomic<float> vuSpeedMs { 150.0f };
+    std::atomic<float> targetLUFS { -23.0f };
+    std::atomic<int> meterFace { 1 };
+    std::atomic<int> vuSpeed { 0 };
+    std::atomic<bool> lufsAutoReset { true };
+
+    // The correlation and the last 2048 sample pairs for the phase and spectrum tiles.
+    cvn::meters::PhaseFeed phaseFeed;
+
+    // Thirty minutes of loudness at 10 Hz, appended by the processor's timer.
+    cvn::master::LoudnessHistory history;
+
+    double getSampleRateInUse() const noexcept { return sampleRate; }
+
+private:
+    void timerCallback() override;
+    bool hostTransportIsPlaying();
+
+    std::atomic<bool> resetRequested { false };
+    int lastVuSpeed = -1;
+    cvn::master::HeldPeak heldPeak;
+    cvn::meters::CorrelationWindow correlationWindow;
+    int currentProgram = 0;
+    double sampleRate = 48000.0;
+
+    cvn::master::VuMeter vuMeter;
+    cvn::master::RmsMeter rmsMeter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarnellProcessor)
+};

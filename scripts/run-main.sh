@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the plug-in and installs the VST3 bundle into the user's VST3 folder.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > build.configure.log 2>&1 || { cat build.configure.log; exit 1; }
+cmake --build build --target Zarnell_VST3 Zarnell_Standalone -j "$(nproc)"
+
+bundle="build/Zarnell_artefacts/Release/VST3/Zarnell.vst3"
+dest="${HOME}/.vst3"
+mkdir -p "$dest"
+rm -rf "$dest/Zarnell.vst3"
+cp -a "$bundle" "$dest/"
+echo
+echo "Installed the Zarnell VST3 plug-in: $dest/Zarnell.vst3"
+echo "Standalone application:             $root/build/Zarnell_artefacts/Release/Standalone/Zarnell"

@@ -1,0 +1,192 @@
+#include "ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace zarnell::test;
+
+namespace
+{
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::unique_ptr<ZarnellProcessor> preparedProcessor (double rate = 48000.0, int block = 512)
+{
+    auto p = std::make_unique<ZarnellProcessor>();
+    p->prepareToPlay (rate, block);
+    return p;
+}
+
+float tone (int c, int64_t i) { return sine (c == 0 ? 0.5 : 0.25, 1000.0, 48000.0, i); }
+} // namespace
+
+TEST (Processor, Identity)
+{
+    ZarnellProcessor p;
+    EXPECT_EQ (p.getName(), "Zarnell");
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    ASSERT_EQ (p.getBusCount (true), 1);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getBus (true, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (p.getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (juce::String (JucePlugin_Manufacturer), "CVN");
+    EXPECT_EQ (juce::String (JucePlugin_VersionString), "1.4.2");
+    EXPECT_EQ (JucePlugin_ManufacturerCode, 0x43564e78); // 'CVNx'
+    EXPECT_EQ (JucePlugin_PluginCode, 0x5a726e6c);       // 'Zrnl'
+    EXPECT_EQ (juce::String (JucePlugin_Vst3Category), "Fx");
+}
+
+TEST (Processor, OutputEqualsInputBitForBit)
+{
+    auto p = preparedProcessor();
+    juce::Random rng (7);
+    auto b = makeBuffer (2, 512, [&] (int, int i) {
+        if (i == 3) return kNaN;
+        if (i == 4) return -kInf;
+        if (i == 5) return std::numeric_limits<float>::denorm_min();
+        return rng.nextFloat() * 2.0f - 1.0f;
+    });
+    juce::AudioBuffer<float> copy (b);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 20; ++k)
+        p->processBlock (b, midi);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (std::memcmp (b.getReadPointer (c), copy.getReadPointer (c), sizeof (float) * 512), 0) << "channel " << c;
+}
+
+TEST (Processor, MonoAndEmptyBlocksChangeNothing)
+{
+    auto p = preparedProcessor();
+    run (*p, 1.0, 512, tone);
+    const auto before = Readings::of (*p);
+
+    juce::MidiBuffer midi;
+    auto mono = makeBuffer (1, 512, [] (int, int) { return 1.0f; });
+    p->processBlock (mono, midi);
+    juce::AudioBuffer<float> empty (2, 0);
+    p->processBlock (empty, midi);
+
+    EXPECT_EQ (Readings::of (*p), before);
+}
+
+TEST (Processor, OnlyTheFirstTwoChannelsAreMeasured)
+{
+    auto twoChannels = preparedProcessor();
+    auto fourChannels = preparedProcessor();
+    run (*twoChannels, 1.0, 512, tone);
+    run (*fourChannels, 1.0, 512, [] (int c, int64_t i) { return c < 2 ? tone (c, i) : 0.9f; }, 0, 4);
+    EXPECT_EQ (Readings::of (*fourChannels), Readings::of (*twoChannels));
+}
+
+TEST (Processor, NonFiniteSamplesAreMeasuredAsSilence)
+{
+    // A block of NaN and infinities then a tone reads exactly like silence then the tone.
+    auto poisoned = preparedProcessor();
+    auto silent = preparedProcessor();
+    run (*poisoned, 512.0 / 48000.0, 512, [] (int c, int64_t i) { return i % 3 == 0 ? kNaN : (c == 0 ? kInf : -kInf); });
+    run (*silent, 512.0 / 48000.0, 512, [] (int, int64_t) { return 0.0f; });
+    EXPECT_EQ (Readings::of (*poisoned), Readings::of (*silent));
+
+    run (*poisoned, 5.0, 512, tone, 512);
+    run (*silent, 5.0, 512, tone, 512);
+    EXPECT_EQ (Readings::of (*poisoned), Readings::of (*silent));
+    EXPECT_GT (poisoned->vuL.load(), -20.0f);
+    EXPECT_NEAR (poisoned->samplePeakHold.load(), -6.02f, 0.01f);
+}
+
+TEST (Processor, SettingsTakeEffectAtTheNextBlock)
+{
+    auto changed = preparedProcessor();
+    auto reference18 = preparedProcessor();
+    auto unchanged = preparedProcessor();
+    reference18->referenceLevel = -18.0f;
+
+    for (auto* p : { changed.get(), reference18.get(), unchanged.get() })
+        run (*p, 0.5, 512, tone);
+    // The reference only offsets the reading; the filter state does not depend on it.
+    EXPECT_NEAR (reference18->vuL.load() - changed->vuL.load(), 8.0f, 1e-3f);
+
+    changed->referenceLevel = -18.0f;
+    for (auto* p : { changed.get(), reference18.get(), unchanged.get() })
+        run (*p, 512.0 / 48000.0, 512, tone, 24064);
+    EXPECT_EQ (changed->vuL.load(), reference18->vuL.load());
+
+    // Speed and mode: the next block already moves differently from a processor left alone.
+    changed->vuSpeedMs = 50.0f;
+    changed->vuSpeed = 1;
+    reference18->referenceLevel = -10.0f;
+    changed->referenceLevel = -10.0f;
+    for (auto* p : { changed.get(), reference18.get(), unchanged.get() })
+        run (*p, 512.0 / 48000.0, 512, tone, 24576);
+    EXPECT_EQ (reference18->vuL.load(), unchanged->vuL.load());
+    EXPECT_GT (std::abs (changed->vuL.load() - unchanged->vuL.load()), 0.01f);
+}
+
+TEST (Processor, TransportStateFollowsThePlayHead)
+{
+    auto p = preparedProcessor();
+    FakePlayHead head;
+    p->setPlayHead (&head);
+
+    run (*p, 0.1, 512, tone);
+    EXPECT_FALSE (p->transportPlaying.load());
+    head.playing = true;
+    run (*p, 0.1, 512, tone);
+    EXPECT_TRUE (p->transportPlaying.load());
+    head.hasPosition = false; // a play head without a position counts as stopped
+    run (*p, 0.1, 512, tone);
+    EXPECT_FALSE (p->transportPlaying.load());
+    p->setPlayHead (nullptr);
+    head.hasPosition = true;
+    run (*p, 0.1, 512, tone);
+    EXPECT_FALSE (p->transportPlaying.load());
+}
+
+TEST (Processor, PeakReadingsAndHeldPeakAfterAClick)
+{
+    auto p = preparedProcessor();
+    juce::MidiBuffer midi;
+    auto click = makeBuffer (2, 512, [] (int c, int i) { return i == 100 && c == 1 ? -1.0f : 0.0f; });
+    p->processBlock (click, midi);
+    EXPECT_EQ (p->peakL.load(), 0.0f);
+    EXPECT_EQ (p->peakR.load(), 1.0f);
+    EXPECT_EQ (p->samplePeakHold.load(), 0.0f);
+
+    auto silence = makeBuffer (2, 512, [] (int, int) { return 0.0f; });
+    p->processBlock (silence, midi);
+    EXPECT_EQ (p->peakR.load(), 0.0f);
+    for (int block = 2; block <= 140; ++block)
+        p->processBlock (silence, midi);
+    EXPECT_EQ (p->samplePeakHold.load(), 0.0f);
+    p->processBlock (silence, midi); // the 141st block after the click starts the fall
+    EXPECT_NEAR (p->samplePeakHold.load(), -20.0f * 512.0f / 48000.0f, 1e-4f);
+}
+
+TEST (Processor, RmsCombinedWithOneChannelSilent)
+{
+    auto p = preparedProcessor();
+    run (*p, 0.5, 512, [] (int c, int64_t i) { return c == 0 ? sine (1.0, 1000.0, 48000.0, i) : 0.0f; });
+    EXPECT_NEAR (p->rmsL.load(), -3.0103f, 0.001f);
+    EXPECT_NEAR (p->rmsCombined.load(), -6.0206f, 0.001f);
+}
+
+TEST (Processor, PrepareAgainAtAnotherRateResizesTheEngines)
+{
+    auto p = preparedProcessor (44100.0, 256);
+    run (*p, 1.0, 256, [] (int, int64_t i) { return sine (1.0, 630.0, 44100.0, i); });
+    EXPECT_NEAR (p->rmsL.load(), -3.0103f, 0.001f);
+    const auto before = Readings::of (*p);
+    p->prepareToPlay (96000.0, 1024);
+    EXPECT_EQ (Readings::of (*p), before); // readings keep their values until the next block
+    run (*p, 1.0, 1024, [] (int, int64_t i) { return sine (0.5, 960.0, 96000.0, i); });
+    EXPECT_NEAR (p->rmsL.load(), -9.0309f, 0.001f);
+    EXPECT_NEAR (p->samplePeakHold.load(), -6.0206f, 0.001f);
+}
