@@ -1,4 +1,6 @@
 #include "plugin/PluginProcessor.h"
+#include "remote/MeterHttpServer.h"
+#include "remote/ServerAddress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +10,47 @@ ZarnellProcessor::ZarnellProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    startHttpServer();
     startTimerHz (10);
 }
 
 ZarnellProcessor::~ZarnellProcessor()
 {
     stopTimer();
+    stopHttpServer();
+}
+
+void ZarnellProcessor::startHttpServer()
+{
+    if (meterServer != nullptr)
+        return;
+
+    meterServer = std::make_unique<MeterHttpServer> (*this, 9880);
+    meterServer->startThread (juce::Thread::Priority::low);
+
+    for (int i = 0; i < 100 && meterServer->getBoundPort() == 0; ++i)
+        juce::Thread::sleep (5);
+}
+
+void ZarnellProcessor::stopHttpServer()
+{
+    if (meterServer == nullptr)
+        return;
+
+    meterServer->signalThreadShouldExit();
+    meterServer.reset();
+}
+
+int ZarnellProcessor::getServerPort() const
+{
+    if (meterServer != nullptr && meterServer->getBoundPort() > 0)
+        return meterServer->getBoundPort();
+    return 9880;
+}
+
+juce::String ZarnellProcessor::getServerAddress() const
+{
+    return cvn::makeServerAddress (cvn::findLanHost(), getServerPort());
 }
 
 void ZarnellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)

@@ -10,6 +10,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
+
+class MeterHttpServer;
 
 /** The plug-in: passes stereo audio through untouched and measures it.
 
@@ -64,6 +67,18 @@ public:
     /** Message thread: applies a saved state; damaged or foreign data changes nothing. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Message thread: starts the meter service (nothing while one exists) and
+        waits up to about half a second for it to claim a port. */
+    void startHttpServer();
+    /** Message thread: stops the meter service, ending its connections. */
+    void stopHttpServer();
+    /** Message thread: the port the service listens on; 9880 when it has none. */
+    int getServerPort() const;
+    /** Message thread: "http://" + the best LAN address + ":" + the port, no path. */
+    juce::String getServerAddress() const;
+    /** Any thread: the running service, or null. */
+    MeterHttpServer* getServer() const noexcept { return meterServer.get(); }
+
     /** Message thread: asks the audio thread to restart the loudness measurement
         at its next block and shows the floors at once. */
     void resetIntegrated();
@@ -111,5 +126,8 @@ private:
     cvn::master::VuMeter vuMeter;
     cvn::master::RmsMeter rmsMeter;
 
+    std::unique_ptr<MeterHttpServer> meterServer;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ZarnellProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarnellProcessor)
 };

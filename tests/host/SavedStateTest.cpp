@@ -1,0 +1,68 @@
+// The saved state as the host stores it in a project, and its recall into
+// another instance.
+
+#include "HostFixture.h"
+
+namespace zarnell::hosttest
+{
+namespace
+{
+using HostSavedState = HostTest;
+
+TEST_F (HostSavedState, ProgramSevenIsSavedAsBroadcastCalibration)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_EQ (instance->getProgramName (7), "Broadcast EBU -23");
+
+    instance->setCurrentProgram (7);
+
+    Settings saved;
+    ASSERT_TRUE (readSettings (*instance, saved));
+    Settings expected = kDefaultSettings;
+    expected.referenceLevel = -18.0;
+    expected.targetLUFS = -23.0;
+    EXPECT_EQ (saved, expected);
+}
+
+TEST_F (HostSavedState, RecallIntoSecondInstanceKeepsAllSixSettings)
+{
+    auto a = createInstance();
+    auto b = createInstance();
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+
+    // "Reference -18", then a state that changes everything a program does not.
+    a->setCurrentProgram (20);
+    Settings afterProgram;
+    ASSERT_TRUE (readSettings (*a, afterProgram));
+    ASSERT_EQ (afterProgram.referenceLevel, -18.0);
+    ASSERT_EQ (afterProgram.targetLUFS, -18.0);
+
+    Settings crafted = afterProgram;
+    crafted.vuSpeedMs = 300.0;
+    crafted.meterFace = 0;
+    crafted.vuSpeed = 1;
+    crafted.lufsAutoReset = false;
+    loadProcessorBytes (*a, encodeSettings (crafted));
+
+    Settings fromA;
+    ASSERT_TRUE (readSettings (*a, fromA));
+    EXPECT_EQ (fromA, crafted) << "instance A did not apply the crafted state";
+
+    // The host's own blob from A, unmodified, into B.
+    juce::MemoryBlock project;
+    a->getStateInformation (project);
+    b->setStateInformation (project.getData(), (int) project.getSize());
+
+    Settings fromB;
+    ASSERT_TRUE (readSettings (*b, fromB));
+    EXPECT_EQ (fromB, fromA) << "instance B differs after recalling A's state";
+
+    HostState stateA, stateB;
+    ASSERT_EQ (saveState (*a, stateA), "");
+    ASSERT_EQ (saveState (*b, stateB), "");
+    EXPECT_EQ (stateA.pluginBytes, stateB.pluginBytes) << "the two instances serialise the same settings differently";
+}
+} // namespace
+} // namespace zarnell::hosttest
