@@ -55,7 +55,6 @@ juce::String ZarnellProcessor::getServerAddress() const
 
 void ZarnellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    juce::ignoreUnused (maximumExpectedSamplesPerBlock);
     sampleRate = newSampleRate;
     correlationWindow.reset (std::max (1, (int) std::lround (newSampleRate * 0.3)));
     heldPeak.reset();
@@ -63,6 +62,7 @@ void ZarnellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedS
     // The engines always measure two channels, whatever the host's layout.
     vuMeter.prepare (newSampleRate, 2);
     rmsMeter.prepare (newSampleRate, 2, 0.3);
+    loudness.prepare (newSampleRate, maximumExpectedSamplesPerBlock, 2);
 }
 
 void ZarnellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -118,7 +118,22 @@ void ZarnellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     // 8. Loudness reset, on request or when the transport starts with auto reset on.
     const bool resetNow = resetRequested.exchange (false)
                           || (playing && ! wasPlaying && lufsAutoReset.load());
-    juce::ignoreUnused (resetNow);
+    if (resetNow)
+        loudness.reset();
+
+    // 9. Loudness and true peak, published in this order.
+    loudness.process (buffer);
+    const float integratedNow = loudness.integrated.load();
+    const float blockTruePeak = loudness.truePeak.load();
+    lufsMaxM.store (loudness.momentaryMax.load());
+    momentary.store (loudness.momentary.load());
+    shortTerm.store (loudness.shortTerm.load());
+    integrated.store (integratedNow);
+    rolling.store (integratedNow);
+    lra.store (loudness.lra.load());
+    truePeakL.store (blockTruePeak);
+    truePeakR.store (blockTruePeak);
+    truePeakMax.store (loudness.truePeakMax.load());
 }
 
 bool ZarnellProcessor::hostTransportIsPlaying()

@@ -2,6 +2,7 @@
 
 #include "metering/CorrelationWindow.h"
 #include "metering/HeldPeak.h"
+#include "metering/Loudness.h"
 #include "metering/LoudnessHistory.h"
 #include "metering/PhaseFeed.h"
 #include "metering/RmsMeter.h"
@@ -125,6 +126,7 @@ private:
 
     cvn::master::VuMeter vuMeter;
     cvn::master::RmsMeter rmsMeter;
+    cvn::master::Loudness loudness;
 
     std::unique_ptr<MeterHttpServer> meterServer;
 

@@ -24,15 +24,15 @@ ctest --test-dir build --output-on-failure -j 2 --timeout 900
 
 if [ "${ZARNELL_SKIP_SANITIZERS:-0}" != "1" ]; then
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-    configure build-asan -DZARNELL_SANITIZE=address,undefined -DZARNELL_BUILD_PLUGIN_FORMATS=OFF -DZARNELL_BUILD_BENCH=OFF \
+    configure build-asan -DZARNELL_SANITIZE=address,undefined -DZARNELL_BUILD_BENCH=OFF \
         -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=undefined"
     cmake --build build-asan --target zarnell_tests -j "$jobs"
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer tests"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir build-asan --output-on-failure -j 2 --timeout 1800 -L unit
+        ctest --test-dir build-asan --output-on-failure -j 2 --timeout 1800 -L "unit|server"
 
     echo "== ThreadSanitizer build"
-    configure build-tsan -DZARNELL_SANITIZE=thread -DZARNELL_BUILD_PLUGIN_FORMATS=OFF -DZARNELL_BUILD_BENCH=OFF
+    configure build-tsan -DZARNELL_SANITIZE=thread -DZARNELL_BUILD_BENCH=OFF
     cmake --build build-tsan --target zarnell_tests -j "$jobs"
     echo "== ThreadSanitizer tests (concurrency)"
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

@@ -290,26 +290,28 @@ TEST (MeterServer, AnotherProcessGetsAnotherPort)
     const auto claimer = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("zarnell_port_claimer");
     ASSERT_TRUE (claimer.existsAsFile());
 
+    const auto report = juce::File::createTempFile ("claimer");
     juce::ChildProcess child;
-    ASSERT_TRUE (child.start (claimer.getFullPathName(), juce::ChildProcess::wantStdOut));
-    // Its first line names its port; closing our end of stdin is not possible
-    // with ChildProcess, so the child is killed after the check.
+    ASSERT_TRUE (child.start (juce::StringArray { claimer.getFullPathName(), report.getFullPathName() }, 0));
     juce::String out;
-    for (int i = 0; i < 200 && ! out.contains ("\n"); ++i)
+    for (int i = 0; i < 500 && out.isEmpty(); ++i)
     {
-        char buffer[64] = {};
-        const int n = child.readProcessOutput (buffer, sizeof (buffer) - 1);
-        if (n > 0)
-            out += juce::String (buffer, (size_t) n);
-        else
-            juce::Thread::sleep (10);
+        juce::Thread::sleep (10);
+        out = report.loadFileAsString();
     }
     const int childPort = out.fromFirstOccurrenceOf ("PORT ", false, false).getIntValue();
     EXPECT_GE (childPort, 9500) << out;
     EXPECT_NE (childPort, portOf (p));
-    EXPECT_EQ (registryPorts()["Zarnell@" + out.fromFirstOccurrenceOf ("PID ", false, false).trim()], childPort);
+    const auto childKey = "Zarnell@" + out.fromFirstOccurrenceOf ("PID ", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+    EXPECT_EQ (registryPorts()[childKey], childPort) << cvn::PortRegistry::regFile().loadFileAsString();
     EXPECT_EQ (registryPorts()[ownKey()], portOf (p));
+
+    // Killed, it cannot release its entry; the next claim anywhere finds it stale.
     child.kill();
+    child.waitForProcessToFinish (5000);
+    juce::Thread::sleep (100);
+    ZarnellProcessor next;
+    EXPECT_EQ (registryPorts().count (childKey), 0u);
 }
 
 TEST (MeterServer, NoFreePortLeavesTheInstanceWorkingWithoutAServer)

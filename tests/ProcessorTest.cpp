@@ -190,3 +190,96 @@ TEST (Processor, PrepareAgainAtAnotherRateResizesTheEngines)
     EXPECT_NEAR (p->rmsL.load(), -9.0309f, 0.001f);
     EXPECT_NEAR (p->samplePeakHold.load(), -6.0206f, 0.001f);
 }
+
+TEST (Processor, LoudnessReadingsArePublishedInPairs)
+{
+    auto p = preparedProcessor();
+    run (*p, 5.0, 512, [] (int c, int64_t i) { return sine (c == 0 ? 0.9 : 0.3, 997.0, 48000.0, i, 0.3 * c); });
+    EXPECT_GT (p->integrated.load(), -20.0f);
+    EXPECT_EQ (p->rolling.load(), p->integrated.load());
+    EXPECT_EQ (p->truePeakL.load(), p->truePeakR.load());
+    EXPECT_GE (p->truePeakMax.load(), p->truePeakL.load());
+    EXPECT_GE (p->lufsMaxM.load(), p->momentary.load());
+    EXPECT_NEAR (p->truePeakMax.load(), -0.92f, 0.1f); // 0.9 peak, 997 Hz: sample and true peak nearly agree
+}
+
+TEST (Processor, AutoResetWhenTheTransportStarts)
+{
+    for (const bool autoReset : { true, false })
+    {
+        auto p = preparedProcessor();
+        p->lufsAutoReset = autoReset;
+        FakePlayHead head;
+        p->setPlayHead (&head);
+
+        // Loud while stopped, a moment of silence (as a stopped host delivers),
+        // then quiet once the transport runs.
+        auto loudThenQuiet = [] (int c, int64_t i) {
+            return i < 96000 ? sine (0.9, 1000.0, 48000.0, i, c) : i < 100800 ? 0.0f : sine (0.05, 1000.0, 48000.0, i, c);
+        };
+        run (*p, 2.1, 512, loudThenQuiet);
+        const float before = p->integrated.load();
+        ASSERT_GT (before, -10.0f);
+
+        head.playing = true; // transport starts
+        run (*p, 2.0, 512, loudThenQuiet, 100864);
+        if (autoReset)
+        {
+            // Only the quiet part since the start counts; the maxima started afresh.
+            EXPECT_LT (p->integrated.load(), -25.0f);
+            EXPECT_LT (p->lufsMaxM.load(), -25.0f);
+            EXPECT_LT (p->truePeakMax.load(), -25.0f);
+        }
+        else
+        {
+            EXPECT_GT (p->integrated.load(), before - 10.0f);
+            EXPECT_GT (p->lufsMaxM.load(), -5.0f);
+        }
+
+        // Stop, play loud, start again: a second reset.
+        head.playing = false;
+        run (*p, 2.1, 512, loudThenQuiet, 0);
+        head.playing = true;
+        run (*p, 1.0, 512, loudThenQuiet, 100864);
+        if (autoReset)
+            EXPECT_LT (p->lufsMaxM.load(), -25.0f);
+        else
+            EXPECT_GT (p->lufsMaxM.load(), -5.0f);
+        p->setPlayHead (nullptr);
+    }
+}
+
+TEST (Processor, ResetIntegratedShowsTheFloorsAtOnceAndClearsTheEngineAtTheNextBlock)
+{
+    auto p = preparedProcessor();
+    run (*p, 4.0, 512, tone);
+    ASSERT_GT (p->integrated.load(), -20.0f);
+    ASSERT_GT (p->lra.load(), -1.0f);
+    // The host stops: silence flushes the partly filled 100 ms block and the
+    // oversampler's delay line, which a reset deliberately leaves alone.
+    run (*p, 0.2, 512, [] (int, int64_t) { return 0.0f; });
+
+    p->resetIntegrated();
+    EXPECT_EQ (p->integrated.load(), -100.0f);
+    EXPECT_EQ (p->rolling.load(), -100.0f);
+    EXPECT_EQ (p->truePeakMax.load(), -100.0f);
+    EXPECT_EQ (p->lufsMaxM.load(), -100.0f);
+    EXPECT_EQ (p->lra.load(), 0.0f);
+
+    // Silence: nothing passes the gate, so the engine's values stay at the floors.
+    run (*p, 1.0, 512, [] (int, int64_t) { return 0.0f; });
+    EXPECT_EQ (p->integrated.load(), -100.0f);
+    EXPECT_EQ (p->lufsMaxM.load(), -100.0f);
+    EXPECT_LE (p->truePeakMax.load(), -100.0f);
+}
+
+TEST (Processor, HistoryAdvancesTenTimesASecondWithoutAudio)
+{
+    ZarnellProcessor p;
+    const auto before = p.history.count();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (550);
+    const auto added = p.history.count() - before;
+    EXPECT_GE (added, 3); // loose: a busy machine delays timer ticks, never adds them
+    EXPECT_LE (added, 7);
+    EXPECT_EQ (p.history.entryAtAge (0).momentary, -100.0f);
+}

@@ -1,0 +1,595 @@
+#include "metering/Loudness.h"
+#include "metering/NonFinite.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cvn::master
+{
+//==============================================================================
+GatedHistory::Gate::Gate (double threshold) noexcept
+    : lufs (threshold)
+{
+    // The energy at which L(z) equals the gate. Log and pow are accurate to a
+    // few ulps, so outside a band of 1e-9 (relative) around it the energy
+    // comparison cannot disagree with the loudness comparison; inside the band
+    // passes() takes the log. A gate beyond the range of pow leaves a NaN
+    // bracket, and then every decision takes the log as well.
+    const double energy = std::pow (10.0, (threshold + 0.691) / 10.0) - 1e-20;
+    const double margin = std::abs (energy) * 1e-9 + 1e-300;
+    lower = energy - margin;
+    upper = energy + margin;
+}
+
+void GatedHistory::allocate (int capacity)
+{
+    halfCapacity = std::max (1, capacity / 2);
+    for (auto& h : halves)
+        h.allocate (halfCapacity);
+    clear();
+}
+
+void GatedHistory::clear() noexcept
+{
+    for (auto& h : halves)
+        h.clear();
+    newer = 0;
+}
+
+void GatedHistory::push (double meanSquare) noexcept
+{
+    // The newer half is full: it becomes the older half, and the previous
+    // older half (the oldest capacity / 2 entries, if any) is dropped. This is
+    // exactly "more than capacity entries: remove the oldest capacity / 2".
+    if (halves[(size_t) newer].size() >= halfCapacity)
+    {
+        newer ^= 1;
+        halves[(size_t) newer].clear();
+    }
+
+    halves[(size_t) newer].insert (meanSquare);
+}
+
+GatedHistory::Tally GatedHistory::above (const Gate& gate) const noexcept
+{
+    const auto a = halves[0].above (gate);
+    const auto b = halves[1].above (gate);
+    return { a.count + b.count, a.sum + b.sum };
+}
+
+double GatedHistory::select (int rank) const noexcept
+{
+    const auto& older = halves[(size_t) (newer ^ 1)];
+    const auto& newest = halves[(size_t) newer];
+
+    if (older.size() == 0)
+        return newest.select (rank);
+    if (newest.size() == 0)
+        return older.select (rank);
+
+    // Rank in the union of two ordered sets, equal keys of the older half
+    // counted first: the older half's i-th entry x sits at position
+    // i + newest.countBelow(x), which grows strictly with i. Find the last
+    // older entry at or before `rank` by bisection; if it is not at `rank`
+    // itself, the entry there comes from the newer half.
+    auto positionOf = [&] (int i) { return i + newest.countBelow (older.select (i)); };
+
+    int lo = -1, hi = std::min (older.size() - 1, rank);
+    while (lo < hi)
+    {
+        const int mid = (lo + hi + 1) / 2;
+        if (positionOf (mid) <= rank)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+
+    if (lo >= 0 && positionOf (lo) == rank)
+        return older.select (lo);
+
+    return newest.select (rank - (lo + 1));
+}
+
+//==============================================================================
+void GatedHistory::Tree::allocate (int maxNodes)
+{
+    nodes.resize ((size_t) std::max (1, maxNodes));
+    clear();
+}
+
+void GatedHistory::Tree::insert (double key) noexcept
+{
+    if (used >= (int) nodes.size())
+        return; // cannot happen: the history rotates its halves first
+
+    // xorshift32: cheap, deterministic priorities for the treap's balance.
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+
+    nodes[(size_t) used] = { key, key, -1, -1, 1, seed };
+    root = insertAt (root, used);
+    ++used;
+}
+
+int GatedHistory::Tree::insertAt (int t, int n) noexcept
+{
+    if (t < 0)
+        return n;
+
+    auto& node = nodes[(size_t) n];
+    auto& here = nodes[(size_t) t];
+
+    if (node.priority > here.priority)
+    {
+        split (t, node.key, node.left, node.right);
+        pull (n);
+        return n;
+    }
+
+    if (node.key < here.key)
+        here.left = insertAt (here.left, n);
+    else
+        here.right = insertAt (here.right, n);
+
+    pull (t);
+    return t;
+}
+
+void GatedHistory::Tree::split (int t, double key, int& notAboveOut, int& aboveOut) noexcept
+{
+    if (t < 0)
+    {
+        notAboveOut = aboveOut = -1;
+        return;
+    }
+
+    auto& here = nodes[(size_t) t];
+
+    // Equal keys go left: a new entry sits after every equal one, as in
+    // insertAt. (Mixing the two conventions would chain equal keys, such as
+    // the zeros of a long silence, into a list.)
+    if (here.key <= key)
+    {
+        split (here.right, key, here.right, aboveOut);
+        notAboveOut = t;
+    }
+    else
+    {
+        split (here.left, key, notAboveOut, here.left);
+        aboveOut = t;
+    }
+
+    pull (t);
+}
+
+void GatedHistory::Tree::pull (int t) noexcept
+{
+    auto& x = nodes[(size_t) t];
+    x.count = 1 + countOf (x.left) + countOf (x.right);
+    x.sum = sumOf (x.left) + x.key + sumOf (x.right);
+}
+
+GatedHistory::Tally GatedHistory::Tree::above (const Gate& gate) const noexcept
+{
+    // The gate passes an up-set of energies, so one descent finds its boundary;
+    // every subtree wholly above it contributes its cached count and sum.
+    Tally tally;
+
+    for (int t = root; t >= 0;)
+    {
+        const auto& x = nodes[(size_t) t];
+
+        if (gate.passes (x.key))
+        {
+            tally.count += 1 + countOf (x.right);
+            tally.sum += x.key + sumOf (x.right);
+            t = x.left;
+        }
+        else
+        {
+            t = x.right;
+        }
+    }
+
+    return tally;
+}
+
+int GatedHistory::Tree::countBelow (double key) const noexcept
+{
+    int count = 0;
+
+    for (int t = root; t >= 0;)
+    {
+        const auto& x = nodes[(size_t) t];
+
+        if (x.key < key)
+        {
+            count += 1 + countOf (x.left);
+            t = x.right;
+        }
+        else
+        {
+            t = x.left;
+        }
+    }
+
+    return count;
+}
+
+double GatedHistory::Tree::select (int rank) const noexcept
+{
+    for (int t = root; t >= 0;)
+    {
+        const auto& x = nodes[(size_t) t];
+        const int leftCount = countOf (x.left);
+
+        if (rank < leftCount)
+        {
+            t = x.left;
+        }
+        else if (rank == leftCount)
+        {
+            return x.key;
+        }
+        else
+        {
+            rank -= leftCount + 1;
+            t = x.right;
+        }
+    }
+
+    return 0.0;
+}
+
+//==============================================================================
+Loudness::Loudness() = default;
+Loudness::~Loudness() = default;
+
+void Loudness::prepare (double newSampleRate, int newLargestBlock, int channels)
+{
+    sampleRate = newSampleRate;
+    channelCount = juce::jlimit (1, 6, channels);
+
+    // K-weighting. These analogue-prototype constants reproduce the BS.1770-4
+    // 48 kHz coefficient tables exactly and give the same response at any rate.
+    {
+        const double k = std::tan (5284.078578647628 / sampleRate); // pi * 1681.97 Hz / rate
+        const double vh = 1.5848647011308556;
+        const double vb = 1.2587209302325617;
+        const double q = 0.7071752369554196;
+        const double a0 = 1.0 + k / q + k * k;
+        preFilter.b0 = (vh + vb * k / q + k * k) / a0;
+        preFilter.b1 = 2.0 * (k * k - vh) / a0;
+        preFilter.b2 = (vh - vb * k / q + k * k) / a0;
+        preFilter.a1 = 2.0 * (k * k - 1.0) / a0;
+        preFilter.a2 = (1.0 - k / q + k * k) / a0;
+    }
+
+    {
+        // The RLB high-pass. Its numerator is divided by a0 as well, giving unity
+        // gain in the pass band where the standard's table has 1, -2, 1: every
+        // reading sits about 0.04 dB below a meter that uses the table's numerator.
+        const double k = std::tan (119.8061151453059 / sampleRate); // pi * 38.14 Hz / rate
+        const double q = 0.5003270373238773;
+        const double a0 = 1.0 + k / q + k * k;
+        highPass.b0 = 1.0 / a0;
+        highPass.b1 = -2.0 / a0;
+        highPass.b2 = 1.0 / a0;
+        highPass.a1 = 2.0 * (k * k - 1.0) / a0;
+        highPass.a2 = (1.0 - k / q + k * k) / a0;
+    }
+
+    channelStates.assign ((size_t) channelCount, ChanState { { 0.0, 0.0, 0.0, 0.0 } });
+
+    hop = std::max (1, (int) std::round (sampleRate * 0.1));
+    blockFill = 0;
+    blockEnergy = 0.0;
+    recentBlocks.fill (0.0);
+    recentWrite = 0;
+    numBlocks = 0;
+    gatingBlocks.allocate (historyCapacity);
+    shortTermBlocks.allocate (historyCapacity);
+
+    // The momentary maximum deliberately survives a prepare.
+    integrated.store (-100.0f);
+    momentary.store (-100.0f);
+    shortTerm.store (-100.0f);
+    truePeak.store (-100.0f);
+    truePeakMax.store (-100.0f);
+    lra.store (0.0f);
+
+    largestBlock = std::max (1, newLargestBlock);
+
+    // True peak: two 2x half-band FIR stages (4x), maximum quality, fractional
+    // latency. The latency is never compensated; only the level matters.
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) channelCount, 2,
+                                                                     juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
+                                                                     true, false);
+    oversampler->initProcessing ((size_t) largestBlock);
+    scratch.setSize (channelCount, largestBlock);
+    scratch.clear();
+}
+
+void Loudness::reset() noexcept
+{
+    gatingBlocks.clear();
+    shortTermBlocks.clear();
+    numBlocks = 0;
+    integrated.store (-100.0f);
+    lra.store (0.0f);
+    truePeakMax.store (-100.0f);
+    momentaryMax.store (-100.0f);
+}
+
+void Loudness::process (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+
+    if (oversampler == nullptr || numSamples <= 0 || largestBlock <= 0)
+        return;
+
+    const int numChans = std::min (channelCount, buffer.getNumChannels());
+
+    if (numChans > 0)
+        measureTruePeak (buffer, numChans, numSamples);
+
+    measureLoudness (buffer, numChans, numSamples);
+}
+
+//==============================================================================
+void Loudness::measureTruePeak (const juce::AudioBuffer<float>& buffer, int numChans, int numSamples) noexcept
+{
+    const auto scratchBlock = juce::dsp::AudioBlock<float> (scratch).getSubsetChannelBlock (0, (size_t) numChans);
+    float peak = 0.0f;
+
+    for (int start = 0; start < numSamples; start += largestBlock)
+    {
+        const int len = std::min (largestBlock, numSamples - start);
+        auto in = scratchBlock.getSubBlock (0, (size_t) len);
+
+        if (buffer.hasBeenCleared())
+        {
+            in.clear();
+        }
+        else
+        {
+            // A NaN or infinity would ring through the FIR stages; measure it as silence.
+            for (int ch = 0; ch < numChans; ++ch)
+            {
+                const float* src = buffer.getReadPointer (ch, start);
+                float* dst = in.getChannelPointer ((size_t) ch);
+                for (int i = 0; i < len; ++i)
+                    dst[i] = measurable (src[i]);
+            }
+        }
+
+        const auto up = oversampler->processSamplesUp (juce::dsp::AudioBlock<const float> (in));
+
+        // The oversampler's output block spans all the channels it was built
+        // for; only the first numChans hold this buffer.
+        for (int ch = 0; ch < numChans; ++ch)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (up.getChannelPointer ((size_t) ch),
+                                                                           (int) up.getNumSamples());
+            peak = std::max (peak, std::max (-range.getStart(), range.getEnd()));
+        }
+    }
+
+    const float db = 20.0f * std::log10 (peak + 1e-9f); // silence: -180 dBTP
+    truePeak.store (db);
+
+    if (db > truePeakMax.load())
+        truePeakMax.store (db);
+}
+
+void Loudness::measureLoudness (const juce::AudioBuffer<float>& buffer, int numChans, int numSamples) noexcept
+{
+    // Filter runs end at the 100 ms boundaries; within a block the energy is
+    // summed sample by sample in time order, so the readings do not depend on
+    // how the host slices its buffers.
+    for (int start = 0; start < numSamples;)
+    {
+        const int len = std::min (numSamples - start, hop - blockFill);
+
+        if (numChans == 2)
+            blockEnergy = filterStereo (buffer.getReadPointer (0, start), buffer.getReadPointer (1, start), len, blockEnergy);
+        else if (numChans > 0)
+            blockEnergy = filterAny (buffer, numChans, start, len, blockEnergy);
+
+        start += len;
+        blockFill += len;
+
+        if (blockFill >= hop)
+        {
+            const double meanSquare = blockEnergy / hop;
+            blockEnergy = 0.0;
+            blockFill = 0;
+
+            // Ten times a second: keep the recursive states finite and out of the
+            // denormal range (a decaying tail would otherwise crawl through
+            // denormals for thousands of samples). A state under 1e-30 is far
+            // below anything the 1e-20 floor of the loudness can show.
+            for (auto& state : channelStates)
+                for (auto& v : state.s)
+                    if (! std::isfinite (v) || std::abs (v) < 1.0e-30)
+                        v = 0.0;
+
+            pushBlock (meanSquare);
+        }
+    }
+}
+
+double Loudness::filterStereo (const float* left, const float* right, int numSamples, double energy) noexcept
+{
+    const Biquad p = preFilter, h = highPass;
+    auto& sl = channelStates[0].s;
+    auto& sr = channelStates[1].s;
+    double l0 = sl[0], l1 = sl[1], l2 = sl[2], l3 = sl[3];
+    double r0 = sr[0], r1 = sr[1], r2 = sr[2], r3 = sr[3];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double xl = (double) measurable (left[i]);
+        const double xr = (double) measurable (right[i]);
+
+        const double pl = p.b0 * xl + l0;
+        l0 = p.b1 * xl - p.a1 * pl + l1;
+        l1 = p.b2 * xl - p.a2 * pl;
+        const double yl = h.b0 * pl + l2;
+        l2 = h.b1 * pl - h.a1 * yl + l3;
+        l3 = h.b2 * pl - h.a2 * yl;
+
+        const double pr = p.b0 * xr + r0;
+        r0 = p.b1 * xr - p.a1 * pr + r1;
+        r1 = p.b2 * xr - p.a2 * pr;
+        const double yr = h.b0 * pr + r2;
+        r2 = h.b1 * pr - h.a1 * yr + r3;
+        r3 = h.b2 * pr - h.a2 * yr;
+
+        energy += yl * yl + yr * yr;
+    }
+
+    sl[0] = l0; sl[1] = l1; sl[2] = l2; sl[3] = l3;
+    sr[0] = r0; sr[1] = r1; sr[2] = r2; sr[3] = r3;
+    return energy;
+}
+
+double Loudness::filterAny (const juce::AudioBuffer<float>& buffer, int numChans, int start, int numSamples, double energy) noexcept
+{
+    // BS.1770 weights the surround channels (indices 3 and 4 of a 5 or more
+    // channel layout) by 1.41; with four channels or fewer every weight is 1.
+    std::array<const float*, 6> src {};
+    std::array<double, 6> weight {};
+    for (int ch = 0; ch < numChans; ++ch)
+    {
+        src[(size_t) ch] = buffer.getReadPointer (ch, start);
+        weight[(size_t) ch] = (numChans >= 5 && (ch == 3 || ch == 4)) ? 1.41 : 1.0;
+    }
+
+    const Biquad p = preFilter, h = highPass;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double e = 0.0;
+
+        for (int ch = 0; ch < numChans; ++ch)
+        {
+            auto& s = channelStates[(size_t) ch].s;
+            const double x = (double) measurable (src[(size_t) ch][i]);
+            const double y1 = p.b0 * x + s[0];
+            s[0] = p.b1 * x - p.a1 * y1 + s[1];
+            s[1] = p.b2 * x - p.a2 * y1;
+            const double y2 = h.b0 * y1 + s[2];
+            s[2] = h.b1 * y1 - h.a1 * y2 + s[3];
+            s[3] = h.b2 * y1 - h.a2 * y2;
+            e += weight[(size_t) ch] * y2 * y2;
+        }
+
+        energy += e;
+    }
+
+    return energy;
+}
+
+//==============================================================================
+void Loudness::pushBlock (double meanSquare) noexcept
+{
+    if (oversampler == nullptr)
+        return;
+
+    // A NaN would break the ordering of the histories for good.
+    if (! std::isfinite (meanSquare))
+        meanSquare = 0.0;
+
+    recentBlocks[(size_t) recentWrite] = meanSquare;
+    recentWrite = (recentWrite + 1) % kRecentBlocks;
+
+    // The block count follows the same trimming rule as the gated histories;
+    // once trimmed it never falls below thirty again.
+    if (++numBlocks > historyCapacity)
+        numBlocks -= historyCapacity / 2;
+
+    updateMeters();
+}
+
+double Loudness::meanOfLastBlocks (int count) const noexcept
+{
+    double sum = 0.0;
+    for (int k = count; k >= 1; --k)
+        sum += recentBlocks[(size_t) ((recentWrite - k + kRecentBlocks) % kRecentBlocks)];
+    return sum / count;
+}
+
+void Loudness::updateMeters() noexcept
+{
+    // Right after a reset, momentary and short-term are means of what exists.
+    const int n = numBlocks;
+    const double momentaryEnergy = meanOfLastBlocks (std::min (n, 4));
+    const double shortTermEnergy = meanOfLastBlocks (std::min (n, 30));
+
+    const auto m = (float) energyToLoudness (momentaryEnergy);
+    momentary.store (m);
+    shortTerm.store ((float) energyToLoudness (shortTermEnergy));
+
+    if (m > momentaryMax.load())
+        momentaryMax.store (m);
+
+    if (n < 4)
+        return;
+
+    // A new 400 ms gating block every 100 ms (75 % overlap).
+    gatingBlocks.push (momentaryEnergy);
+    updateIntegrated();
+
+    if (n < 30)
+        return;
+
+    shortTermBlocks.push (shortTermEnergy);
+    updateRange();
+}
+
+void Loudness::updateIntegrated() noexcept
+{
+    // BS.1770-4: absolute gate at -70 LUFS, then a relative gate 10 LU below
+    // the loudness of what passed it; a block counts if it passes both. The
+    // two gates pass up-sets of energies, so "both" is simply the higher one.
+    const auto absolute = gatingBlocks.above (absoluteGate);
+
+    if (absolute.count == 0)
+        return; // nothing above -70: keep the last value
+
+    const double relative = energyToLoudness (absolute.sum / absolute.count) - 10.0;
+    const auto gated = gatingBlocks.above (GatedHistory::Gate (std::max (relative, absoluteGate.lufs)));
+
+    if (gated.count > 0)
+        integrated.store ((float) energyToLoudness (gated.sum / gated.count));
+}
+
+void Loudness::updateRange() noexcept
+{
+    // EBU Tech 3342: short-term values above -70 LUFS and above a relative gate
+    // 20 LU below their mean; LRA is the spread between their 10th and 95th
+    // percentiles, taken as the values at indices floor(0.10 (k - 1)) and
+    // floor(0.95 (k - 1)) of the ascending order, without interpolation.
+    const auto candidates = shortTermBlocks.above (absoluteGate);
+
+    if (candidates.count < 10)
+        return;
+
+    const double relative = energyToLoudness (candidates.sum / candidates.count) - 20.0;
+    const int k = shortTermBlocks.above (GatedHistory::Gate (std::max (relative, absoluteGate.lufs))).count;
+
+    if (k < 10)
+        return;
+
+    // The k values are the k largest entries, so the first of them sits at
+    // rank size - k of the whole history.
+    const int first = shortTermBlocks.size() - k;
+    const auto low = (int) std::floor (0.10 * (double) (k - 1));
+    const auto high = (int) std::floor (0.95 * (double) (k - 1));
+
+    lra.store ((float) (energyToLoudness (shortTermBlocks.select (first + high))
+                        - energyToLoudness (shortTermBlocks.select (first + low))));
+}
+} // namespace cvn::master

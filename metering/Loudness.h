@@ -1,0 +1,228 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace cvn::master
+{
+/** BS.1770 energy to loudness: L(z) = 10 log10(z + 1e-20) - 0.691, z a mean
+    weighted square. The 1e-20 turns silence into -200.691 LUFS instead of -inf. */
+inline double energyToLoudness (double meanSquare) noexcept
+{
+    return 10.0 * std::log10 (meanSquare + 1e-20) - 0.691;
+}
+
+//==============================================================================
+/** The block energies of one gated measurement (the 400 ms gating blocks of the
+    integrated loudness, or the 3 s blocks of the loudness range), kept ordered by
+    value.
+
+    Gating re-evaluates the whole history every 100 ms against gates that move
+    with it. Scanning an hour of blocks (with a log per block) and sorting them
+    for the percentiles costs milliseconds, far beyond the budget of one small
+    audio block. Here every question the gating asks costs O(log n) instead: the
+    count and sum of the entries above a gate, and the entry at a rank.
+
+    Trimming: once `capacity` entries are held, the next push drops the oldest
+    capacity / 2 at once. The history is therefore always "the completed older
+    half plus the filling newer half", each half a treap in a node pool of its
+    own, and dropping the older half is emptying its pool: O(1), no spike.
+
+    allocate() allocates; everything else is allocation-free and may run on the
+    audio thread. */
+class GatedHistory final
+{
+public:
+    /** Count and sum of the entries that pass a gate. */
+    struct Tally
+    {
+        int count = 0;
+        double sum = 0.0;
+    };
+
+    /** "Loudness strictly above `lufs`", decided in the energy domain: the log is
+        taken only for an energy within a hair of the threshold, so the decision
+        is the same as comparing energyToLoudness(z) > lufs for every z. */
+    struct Gate
+    {
+        explicit Gate (double lufs) noexcept;
+        bool passes (double meanSquare) const noexcept
+        {
+            if (meanSquare > upper)
+                return true;
+            if (meanSquare < lower)
+                return false;
+            return energyToLoudness (meanSquare) > lufs;
+        }
+
+        double lufs, lower, upper;
+    };
+
+    /** Prepare time: sizes both halves for `capacity` entries (made even, at least 2). */
+    void allocate (int capacity);
+    /** Audio thread: forgets every entry. */
+    void clear() noexcept;
+    /** Audio thread: adds one entry, dropping the oldest half first when full. */
+    void push (double meanSquare) noexcept;
+
+    // The queries below run on the audio thread, between pushes.
+    int size() const noexcept { return halves[0].size() + halves[1].size(); }
+    int getCapacity() const noexcept { return 2 * halfCapacity; }
+    /** Count and sum of the entries that pass the gate: O(log n). */
+    Tally above (const Gate& gate) const noexcept;
+    /** The entry of the given rank in ascending order (0 = smallest; rank < size()): O(log^2 n). */
+    double select (int rank) const noexcept;
+
+private:
+    /** A treap of block energies with subtree counts and sums. The sums are
+        rebuilt from the children on every change, so they never drift the way
+        a running sum with subtractions would. */
+    class Tree final
+    {
+    public:
+        void allocate (int maxNodes);
+        void clear() noexcept { root = -1; used = 0; }
+        int size() const noexcept { return used; }
+        void insert (double key) noexcept;
+        Tally above (const Gate& gate) const noexcept;
+        int countBelow (double key) const noexcept;
+        double select (int rank) const noexcept;
+
+    private:
+        struct Node
+        {
+            double key, sum;
+            int left, right, count;
+            uint32_t priority;
+        };
+
+        int insertAt (int t, int n) noexcept;
+        void split (int t, double key, int& notAboveOut, int& aboveOut) noexcept;
+        void pull (int t) noexcept;
+        int countOf (int t) const noexcept { return t < 0 ? 0 : nodes[(size_t) t].count; }
+        double sumOf (int t) const noexcept { return t < 0 ? 0.0 : nodes[(size_t) t].sum; }
+
+        std::vector<Node> nodes;
+        int root = -1, used = 0;
+        uint32_t seed = 0x9e3779b9u;
+    };
+
+    std::array<Tree, 2> halves;
+    int newer = 0;             // index of the half being filled
+    int halfCapacity = 18000;
+};
+
+//==============================================================================
+/** Programme loudness after ITU-R BS.1770-4 and EBU R128 / Tech 3342: K-weighted
+    momentary (400 ms), short-term (3 s) and gated integrated loudness, loudness
+    range, momentary maximum, and true peak by 4x oversampling.
+
+    The gated histories are bounded: integrated loudness and LRA cover everything
+    since the last reset during the first hour, then the last 30 to 60 minutes.
+
+    Threads: everything runs on the audio thread (prepare while no block runs).
+    The results are atomics so that the processor can copy them out; the audio
+    thread is their only writer. After prepare nothing allocates, locks or waits,
+    at any age of the measurement. */
+class Loudness final
+{
+public:
+    /** Filter state of one channel: pre-filter s0, s1, then high-pass s2, s3. */
+    struct ChanState
+    {
+        double s[4];
+    };
+
+    /** One biquad, a0 normalised to 1 (transposed direct form II). */
+    struct Biquad
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    };
+
+    /** Blocks kept by each gated history before its oldest half is dropped: one
+        hour of 100 ms blocks. */
+    static constexpr int kDefaultHistoryCapacity = 36000;
+
+    Loudness();
+    ~Loudness();
+
+    /** Audio thread while no block runs (allocates): sets up the filters, the
+        oversampler and the histories for this rate, block size and channel
+        count (1 .. 6), and starts every measurement afresh except the momentary
+        maximum. */
+    void prepare (double sampleRate, int largestBlock, int channels);
+
+    /** Audio thread: measures the buffer (true peak, then loudness). Any block
+        size is fine; nothing happens before prepare or for an empty buffer. */
+    void process (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Audio thread: starts the gated measurements afresh (histories emptied,
+        integrated -100, LRA 0, true-peak and momentary maxima -100). Filter
+        states, the partly filled 100 ms block, momentary, short-term and true
+        peak carry on. */
+    void reset() noexcept;
+
+    /** Audio thread: completes one 100 ms block with the given mean weighted
+        square, exactly as process() does when a block fills up. It lets a
+        caller drive the gating directly, e.g. to bring the histories to their
+        caps without an hour of audio. A non-finite value counts as silence. */
+    void pushBlock (double meanSquare) noexcept;
+
+    /** Results. Written by the audio thread only. */
+    std::atomic<float> integrated { -100.0f }, momentary { -100.0f }, shortTerm { -100.0f }, lra { 0.0f },
+                       truePeak { -100.0f }, truePeakMax { -100.0f }, momentaryMax { -100.0f };
+
+    // Inspection; any thread while no block runs.
+    const Biquad& getPreFilter() const noexcept { return preFilter; }
+    const Biquad& getHighPass() const noexcept { return highPass; }
+    int getNumChannels() const noexcept { return channelCount; }
+    int getHop() const noexcept { return hop; }
+    int getHistoryCapacity() const noexcept { return historyCapacity; }
+    int getNumBlocks() const noexcept { return numBlocks; }
+    int getNumGatingBlocks() const noexcept { return gatingBlocks.size(); }
+    int getNumShortTermBlocks() const noexcept { return shortTermBlocks.size(); }
+
+private:
+    void measureTruePeak (const juce::AudioBuffer<float>& buffer, int numChans, int numSamples) noexcept;
+    void measureLoudness (const juce::AudioBuffer<float>& buffer, int numChans, int numSamples) noexcept;
+    double filterStereo (const float* left, const float* right, int numSamples, double energy) noexcept;
+    double filterAny (const juce::AudioBuffer<float>& buffer, int numChans, int start, int numSamples, double energy) noexcept;
+    void updateMeters() noexcept;
+    void updateIntegrated() noexcept;
+    void updateRange() noexcept;
+    double meanOfLastBlocks (int count) const noexcept;
+
+    static constexpr int kRecentBlocks = 32; // >= 30, the short-term window
+
+    double sampleRate = 48000.0;
+    int channelCount = 2;
+    int hop = 4800;
+    int blockFill = 0;
+    int largestBlock = 0;
+    double blockEnergy = 0.0;
+    Biquad preFilter, highPass;
+    std::vector<ChanState> channelStates;
+
+    // The 100 ms blocks: only the last thirty are ever read, so a small ring
+    // holds them; numBlocks counts them with the histories' trimming rule.
+    std::array<double, kRecentBlocks> recentBlocks {};
+    int recentWrite = 0;
+    int numBlocks = 0;
+
+    int historyCapacity = kDefaultHistoryCapacity;
+    GatedHistory gatingBlocks, shortTermBlocks;
+    GatedHistory::Gate absoluteGate { -70.0 };
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    juce::AudioBuffer<float> scratch;
+
+    JUCE_DECLARE_NON_COPYABLE (Loudness)
+};
+} // namespace cvn::master
