@@ -1,4 +1,4 @@
-#include "TestSignals.h"
+#include "BenchSignal.h"
 #include "metering/Loudness.h"
 
 #include <benchmark/benchmark.h>
@@ -19,20 +19,7 @@ namespace
 {
 constexpr double kRate = 48000.0;
 
-juce::AudioBuffer<float>& programme()
-{
-    static juce::AudioBuffer<float> audio = []
-    {
-        const int n = (int) (10.0 * kRate);
-        juce::AudioBuffer<float> b (2, n);
-        zarnell::test::MusicLike music (kRate, 1234);
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < 2; ++c)
-                b.setSample (c, i, music (c, i));
-        return b;
-    }();
-    return audio;
-}
+const juce::AudioBuffer<float>& programme() { return zarnell::bench::musicLike48k(); }
 
 /** Start of the next block, wrapping before the end of the programme. */
 int advance (int position, int block)
@@ -41,14 +28,9 @@ int advance (int position, int block)
     return position + block > programme().getNumSamples() ? 0 : position;
 }
 
-void setAudioHourCounter (benchmark::State& state, int block)
-{
-    // kIsRate divides by the measured CPU time and kInvert flips the ratio:
-    // (audio hours / CPU s)^-1 = CPU s per audio hour.
-    const double audioSeconds = (double) state.iterations() * block / kRate;
-    state.counters["cpu_s_per_audio_hour"] = benchmark::Counter (audioSeconds / 3600.0,
-                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+void setAudioHourCounter (benchmark::State& state, int block) { zarnell::bench::setCpuPerAudioHour (state, block / kRate); }
+
+float* const* writePointers() { return const_cast<juce::AudioBuffer<float>&> (programme()).getArrayOfWritePointers(); }
 } // namespace
 
 static void BM_OversamplerOnly (benchmark::State& state)
@@ -109,14 +91,13 @@ BENCHMARK (BM_Libebur128)->Arg (64)->Arg (512);
 static void BM_LoudnessOnly (benchmark::State& state)
 {
     const int block = (int) state.range (0);
-    auto& audio = programme();
     cvn::master::Loudness engine;
     engine.prepare (kRate, block, 2);
     int position = 0;
 
     for (auto _ : state)
     {
-        const juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, position, block);
+        const juce::AudioBuffer<float> view (writePointers(), 2, position, block);
         engine.process (view);
         benchmark::DoNotOptimize (engine.shortTerm.load (std::memory_order_relaxed));
         position = advance (position, block);
@@ -140,7 +121,6 @@ BENCHMARK (BM_LoudnessOnly)->Arg (64)->Arg (512);
 static void BM_LoudnessWorstBlockAtOneHour (benchmark::State& state)
 {
     constexpr int block = 64, runs = 5;
-    auto& audio = programme();
     const int timed = (int) (180.0 * kRate / block);
     std::vector<double> fastest ((size_t) timed, 1.0e30);
     std::vector<char> completedBlock ((size_t) timed, 0);
@@ -162,7 +142,7 @@ static void BM_LoudnessWorstBlockAtOneHour (benchmark::State& state)
             int position = 0;
             for (int k = 0; k < timed; ++k)
             {
-                const juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, position, block);
+                const juce::AudioBuffer<float> view (writePointers(), 2, position, block);
                 const int blocksBefore = engine->getNumBlocks();
                 const auto start = std::chrono::steady_clock::now();
                 engine->process (view);

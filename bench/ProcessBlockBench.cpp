@@ -1,6 +1,10 @@
 #include "BenchSignal.h"
 #include "plugin/PluginProcessor.h"
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 // The whole processBlock (every meter) at 48 kHz stereo on a music-like signal.
 static void BM_ProcessBlock (benchmark::State& state)
 {
@@ -16,3 +20,43 @@ static void BM_ProcessBlock (benchmark::State& state)
     zarnell::bench::setCpuPerAudioHour (state, block / 48000.0);
 }
 BENCHMARK (BM_ProcessBlock)->Arg (64)->Arg (512)->Arg (4096);
+
+// The slowest processBlock of 64 samples once the processor has measured an
+// hour of programme (every loudness history at its cap): 61 minutes of the
+// music-like signal are fed first in 512-sample blocks, then every 64-sample
+// block is timed through three more minutes, which include the one-hour trims.
+// A single timing also carries whatever else the machine did meanwhile, so
+// max_us is an upper bound; p999_us shows the typical worst case.
+static void BM_WorstBlockAtOneHour (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    std::vector<double> micros;
+
+    for (auto _ : state)
+    {
+        auto processor = std::make_unique<ZarnellProcessor>();
+        processor->prepareToPlay (rate, 512);
+        juce::MidiBuffer midi;
+        zarnell::bench::BlockCursor warm (512);
+        for (int64_t done = 0; done < (int64_t) (61.0 * 60.0 * rate); done += 512)
+            processor->processBlock (warm.next(), midi);
+
+        zarnell::bench::BlockCursor cursor (64);
+        const int timed = (int) (180.0 * rate / 64);
+        micros.reserve ((size_t) timed);
+        for (int k = 0; k < timed; ++k)
+        {
+            auto& block = cursor.next();
+            const auto start = std::chrono::steady_clock::now();
+            processor->processBlock (block, midi);
+            micros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+        }
+    }
+
+    std::sort (micros.begin(), micros.end());
+    state.counters["max_us"] = micros.back();
+    state.counters["p999_us"] = micros[(size_t) (0.999 * (double) (micros.size() - 1))];
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["budget_us"] = 64.0 / rate * 1.0e6;
+}
+BENCHMARK (BM_WorstBlockAtOneHour)->Iterations (1)->Unit (benchmark::kMillisecond);

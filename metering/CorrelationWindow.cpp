@@ -14,45 +14,63 @@ void CorrelationWindow::reset (int windowLengthSamples) noexcept
     windowSamples = 0;
 }
 
+void CorrelationWindow::sumRange (int first, int count, double& sLr, double& sLl, double& sRr) const noexcept
+{
+    double lr = 0.0, ll = 0.0, rr = 0.0;
+    const int firstRun = std::min (count, kMaxBlocks - first);
+    for (int k = first; k < first + firstRun; ++k)
+    {
+        lr += blockLr[k];
+        ll += blockLl[k];
+        rr += blockRr[k];
+    }
+    for (int k = 0; k < count - firstRun; ++k)
+    {
+        lr += blockLr[k];
+        ll += blockLl[k];
+        rr += blockRr[k];
+    }
+    sLr = lr;
+    sLl = ll;
+    sRr = rr;
+}
+
 float CorrelationWindow::push (const float* left, const float* right, int n) noexcept
 {
-    Block b;
+    double lr = 0.0, ll = 0.0, rr = 0.0;
     for (int i = 0; i < n; ++i)
     {
         const double l = cvn::master::measurable (left[i]);
         const double r = cvn::master::measurable (right[i]);
-        b.lr += l * r;
-        b.ll += l * l;
-        b.rr += r * r;
+        lr += l * r;
+        ll += l * l;
+        rr += r * r;
     }
-    b.samples = n;
 
     if (blockCount == kMaxBlocks)
     {
-        windowSamples -= blocks[writeIndex].samples;
+        windowSamples -= blockSamples[writeIndex];
         blockCount = kMaxBlocks - 1;
     }
 
-    blocks[writeIndex] = b;
+    blockLr[writeIndex] = lr;
+    blockLl[writeIndex] = ll;
+    blockRr[writeIndex] = rr;
+    blockSamples[writeIndex] = n;
     writeIndex = (writeIndex + 1) % kMaxBlocks;
     ++blockCount;
     windowSamples += n;
 
     // Keep the newest blocks that together reach the window length.
     auto oldest = [this] { return (writeIndex - blockCount + kMaxBlocks) % kMaxBlocks; };
-    while (blockCount >= 2 && windowSamples - blocks[oldest()].samples >= windowLength)
+    while (blockCount >= 2 && windowSamples - blockSamples[oldest()] >= windowLength)
     {
-        windowSamples -= blocks[oldest()].samples;
+        windowSamples -= blockSamples[oldest()];
         --blockCount;
     }
 
     double sLr = 0.0, sLl = 0.0, sRr = 0.0;
-    for (int k = 0, idx = oldest(); k < blockCount; ++k, idx = (idx + 1) % kMaxBlocks)
-    {
-        sLr += blocks[idx].lr;
-        sLl += blocks[idx].ll;
-        sRr += blocks[idx].rr;
-    }
+    sumRange (oldest(), blockCount, sLr, sLl, sRr);
 
     const double d = std::sqrt (sLl * sRr);
     if (d > 1e-12)

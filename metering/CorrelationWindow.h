@@ -9,11 +9,6 @@ class CorrelationWindow final
 public:
     static constexpr int kMaxBlocks = 1024;
 
-    struct Block
-    {
-        double lr = 0.0, ll = 0.0, rr = 0.0;
-        int samples = 0;
-    };
 
     /** Audio thread (or while no block runs): empties the window and sets the
         least number of samples it must cover. */
@@ -28,7 +23,13 @@ public:
     int getWindowLength() const noexcept { return windowLength; }
 
 private:
-    Block blocks[kMaxBlocks];
+    /** Sums the three block sums over `count` ring slots from `first`, in two
+        contiguous runs so that the compiler can vectorise them. */
+    void sumRange (int first, int count, double& sLr, double& sLl, double& sRr) const noexcept;
+
+    // One record per pushed block, as parallel arrays (a ring).
+    double blockLr[kMaxBlocks] {}, blockLl[kMaxBlocks] {}, blockRr[kMaxBlocks] {};
+    int blockSamples[kMaxBlocks] {};
     int writeIndex = 0;
     int blockCount = 0;
     int windowSamples = 0;

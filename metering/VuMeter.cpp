@@ -52,6 +52,13 @@ void VuMeter::setSpeedMs (float speedMs) noexcept
 void VuMeter::updateCoefficients() noexcept
 {
     // Bilinear transform of w^2 / (s^2 + 2 zeta w s + w^2), prewarped at w.
+    // Settings rarely change between blocks: skip the tan() when nothing did.
+    if (omega == coefficientsOmega && zeta == coefficientsZeta && sampleRate == coefficientsRate)
+        return;
+    coefficientsOmega = omega;
+    coefficientsZeta = zeta;
+    coefficientsRate = sampleRate;
+
     const double w = omega;
     const double c = w / std::tan (w * 0.5 / sampleRate);
     const double w2 = w * w;

@@ -59,6 +59,7 @@ private:
     double zeta = kMdZeta;
     double omegaBase = kMdOmega;
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double coefficientsOmega = 0.0, coefficientsZeta = 0.0, coefficientsRate = 0.0; // what b/a were computed for
     float reference = -10.0f;
     std::vector<Chan> channels;
     std::vector<float> readings;
