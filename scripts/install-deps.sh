@@ -18,5 +18,18 @@ $SUDO apt-get install -y -q --no-install-recommends \
     libflac-dev libvorbis-dev libogg-dev \
     libqrcodegencpp-dev \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
-    libebur128-dev ffmpeg \
+    libebur128-dev ffmpeg wrk \
     xvfb xauth fonts-dejavu-core
+
+# Browser tests of the served web page (tests/web): Debian's chromium, driven
+# from node through playwright-core, which never downloads a browser itself.
+$SUDO apt-get install -y -q --no-install-recommends chromium
+if ! command -v node >/dev/null 2>&1; then
+    $SUDO apt-get install -y -q --no-install-recommends nodejs npm
+fi
+web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+if [ -f "$web_tests/package-lock.json" ]; then
+    (cd "$web_tests" && npm ci --no-audit --no-fund)
+else
+    (cd "$web_tests" && npm install --no-audit --no-fund)
+fi
