@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -26,50 +27,56 @@ BENCHMARK (BM_ProcessBlock)->Arg (64)->Arg (512)->Arg (4096);
 // hour of programme (every loudness history at its cap): 61 minutes of the
 // music-like signal are fed first in 512-sample blocks, then every 64-sample
 // block is timed through three more minutes, which include the one-hour trims.
-// A wall-clock timing also carries whatever else the machine did meanwhile
-// (a preempted block), so max_us is an upper bound; the thread's own CPU time
-// per block (max_cpu_us) is the block's real work, unaffected by preemption.
+//
+// On a shared machine a single timing also carries whatever else ran meanwhile
+// (a preempted block), and such noise only ever adds. So three identical
+// processors run the same blocks side by side and each block keeps its fastest
+// time: worst_us, the largest of those, is the processor's own worst block;
+// max_us is the raw largest timing, machine noise included.
 static void BM_WorstBlockAtOneHour (benchmark::State& state)
 {
     constexpr double rate = 48000.0;
-    std::vector<double> micros, cpuMicros;
-    auto threadCpuMicros = [] {
-        timespec ts {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-        return (double) ts.tv_sec * 1.0e6 + (double) ts.tv_nsec * 1.0e-3;
-    };
+    constexpr int copies = 3;
+    const double warmMinutes = std::getenv ("ZARNELL_WARM_MINUTES") != nullptr ? std::atof (std::getenv ("ZARNELL_WARM_MINUTES")) : 61.0;
+    const int timed = (int) (180.0 * rate / 64);
+    std::vector<double> fastest ((size_t) timed, 1.0e30);
+    double rawMax = 0.0;
 
     for (auto _ : state)
     {
-        auto processor = std::make_unique<ZarnellProcessor>();
-        processor->prepareToPlay (rate, 512);
+        std::vector<std::unique_ptr<ZarnellProcessor>> processors;
         juce::MidiBuffer midi;
-        zarnell::bench::BlockCursor warm (512);
-        for (int64_t done = 0; done < (int64_t) (61.0 * 60.0 * rate); done += 512)
-            processor->processBlock (warm.next(), midi);
+        for (int c = 0; c < copies; ++c)
+        {
+            processors.push_back (std::make_unique<ZarnellProcessor>());
+            processors.back()->prepareToPlay (rate, 512);
+            zarnell::bench::BlockCursor warm (512);
+            for (int64_t done = 0; done < (int64_t) (warmMinutes * 60.0 * rate); done += 512)
+                processors.back()->processBlock (warm.next(), midi);
+        }
 
-        zarnell::bench::BlockCursor cursor (64);
-        const int timed = (int) (180.0 * rate / 64);
-        micros.reserve ((size_t) timed);
-        cpuMicros.reserve ((size_t) timed);
+        std::vector<zarnell::bench::BlockCursor> cursors (copies, zarnell::bench::BlockCursor (64));
         for (int k = 0; k < timed; ++k)
         {
-            auto& block = cursor.next();
-            const double cpuStart = threadCpuMicros();
-            const auto start = std::chrono::steady_clock::now();
-            processor->processBlock (block, midi);
-            micros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
-            cpuMicros.push_back (threadCpuMicros() - cpuStart);
+            for (int c = 0; c < copies; ++c)
+            {
+                auto& block = cursors[(size_t) c].next();
+                const auto start = std::chrono::steady_clock::now();
+                processors[(size_t) c]->processBlock (block, midi);
+                const double micros = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+                fastest[(size_t) k] = std::min (fastest[(size_t) k], micros);
+                rawMax = std::max (rawMax, micros);
+            }
         }
     }
 
-    std::sort (micros.begin(), micros.end());
-    std::sort (cpuMicros.begin(), cpuMicros.end());
-    state.counters["max_cpu_us"] = cpuMicros.back();
-    state.counters["p999_cpu_us"] = cpuMicros[(size_t) (0.999 * (double) (cpuMicros.size() - 1))];
-    state.counters["max_us"] = micros.back();
-    state.counters["p999_us"] = micros[(size_t) (0.999 * (double) (micros.size() - 1))];
-    state.counters["median_us"] = micros[micros.size() / 2];
+    const auto slowest = std::max_element (fastest.begin(), fastest.end()) - fastest.begin();
+    state.counters["worst_at_s"] = (double) slowest * 64.0 / rate; // into the timed three minutes
+    std::sort (fastest.begin(), fastest.end());
+    state.counters["worst_us"] = fastest.back();
+    state.counters["p999_us"] = fastest[(size_t) (0.999 * (double) (fastest.size() - 1))];
+    state.counters["median_us"] = fastest[fastest.size() / 2];
+    state.counters["max_us"] = rawMax;
     state.counters["budget_us"] = 64.0 / rate * 1.0e6;
 }
 BENCHMARK (BM_WorstBlockAtOneHour)->Iterations (1)->Unit (benchmark::kMillisecond);
