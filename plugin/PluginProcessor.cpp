@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "editor/PluginEditor.h"
 #include "remote/MeterHttpServer.h"
 #include "remote/ServerAddress.h"
 
@@ -162,7 +163,7 @@ void ZarnellProcessor::timerCallback()
 
 juce::AudioProcessorEditor* ZarnellProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZarnellEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,0 +1,144 @@
+// Editor tests that need a display (run under xvfb-run): the system clipboard,
+// real keyboard focus, and the editor in a window as a host would show it.
+
+#include "EditorFixture.h"
+#include "editor/Taglines.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Every block the program allocates through operator new is counted, so that a
+// test can tell whether repeating an action leaves blocks behind. (JUCE's own
+// leak detector is only compiled into debug builds; this works in any build.)
+namespace
+{
+std::atomic<long long> liveBlocks { 0 };
+}
+
+void* operator new (std::size_t n)
+{
+    if (void* p = std::malloc (n == 0 ? 1 : n))
+    {
+        liveBlocks.fetch_add (1, std::memory_order_relaxed);
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t n) { return operator new (n); }
+void operator delete (void* p) noexcept
+{
+    if (p != nullptr)
+    {
+        liveBlocks.fetch_sub (1, std::memory_order_relaxed);
+        std::free (p);
+    }
+}
+void operator delete[] (void* p) noexcept { operator delete (p); }
+void operator delete (void* p, std::size_t) noexcept { operator delete (p); }
+void operator delete[] (void* p, std::size_t) noexcept { operator delete (p); }
+
+using namespace zarnell::test;
+
+namespace
+{
+void pumpMessages (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+juce::MouseEvent clickAt (juce::Component& c, juce::Point<float> p)
+{
+    const auto t = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, t, p, t, 1, false };
+}
+} // namespace
+
+using EditorOnScreen = EditorSuite;
+
+TEST_F (EditorOnScreen, CopyLinkPutsTheAllMetersAddressOnTheClipboard)
+{
+    auto editor = openEditor();
+    juce::SystemClipboard::copyTextToClipboard ("something else");
+    editor->mouseDown (clickAt (*editor, editor->getCopyLinkButtonArea().getCentre()));
+
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), processor->getServerAddress() + "/m/all");
+    EXPECT_TRUE (editor->getHud().isVisible());
+    EXPECT_EQ (editor->getHud().getTitle(), "IOS LINK");
+    EXPECT_EQ (editor->getHud().getValue(), "COPIED");
+    EXPECT_FALSE (editor->getQrOverlay().isVisible());
+}
+
+TEST_F (EditorOnScreen, TheOpenOverlayHasTheFocusEscapeClosesItOtherKeysReachTheEditor)
+{
+    struct Keys final : juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+        {
+            last = key;
+            return true;
+        }
+        juce::KeyPress last;
+    };
+
+    auto editor = openEditor();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pumpMessages (100);
+    Keys keys;
+    editor->addKeyListener (&keys);
+
+    editor->showQrFor ("/m/lufs", "LOUDNESS");
+    pumpMessages (50);
+    auto& overlay = editor->getQrOverlay();
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    EXPECT_TRUE (overlay.hasKeyboardFocus (false));
+
+    peer->handleKeyPress (juce::KeyPress ('q'));
+    EXPECT_EQ (keys.last, juce::KeyPress ('q'));
+    EXPECT_TRUE (overlay.isVisible());
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_NE (keys.last, juce::KeyPress (juce::KeyPress::escapeKey)) << "escape was consumed";
+
+    editor->removeKeyListener (&keys);
+    editor->removeFromDesktop();
+}
+
+TEST_F (EditorOnScreen, OpeningAndClosingTwentyTimesLeavesNothingBehind)
+{
+    auto cycle = [] {
+        auto editor = openEditor();
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->showQrFor ("/m/all", "ALL METERS");
+        pumpMessages (40);   // a few timer ticks and paints
+        editor->removeFromDesktop();
+        editor.reset();
+        pumpMessages (10);
+    };
+
+    // The first openings fill the program's caches (typefaces, glyphs, fonts).
+    // Each editor shows one of ten taglines at random, so their glyphs are
+    // cached up front rather than whenever chance first picks each one.
+    for (int i = 0; i < 10; ++i)
+        cycle();
+    {
+        juce::Image scratch (juce::Image::ARGB, 1460, 60, true);
+        juce::Graphics g (scratch);
+        for (const auto& phrase : cvn::legacy::meterPhrases())
+            cvn::legacy::drawTagline (g, phrase, 1.0f, juce::Colours::green, 1.0f, 868);
+    }
+    const long long before = liveBlocks.load();
+    for (int i = 0; i < 20; ++i)
+        cycle();
+    const long long after = liveBlocks.load();
+
+    // A leaked editor would leave hundreds of blocks a cycle behind; allow a
+    // little slack for caches that settle late, well under one block a cycle.
+    EXPECT_LT (after - before, 20) << "blocks left behind by 20 editors";
+}
