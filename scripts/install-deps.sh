@@ -33,3 +33,8 @@ if [ -f "$web_tests/package-lock.json" ]; then
 else
     (cd "$web_tests" && npm install --no-audit --no-fund)
 fi
+
+# The plug-in in a real DAW (tests/daw): Debian's Ardour 7 with its headless
+# Lua session and export tools; python3, curl and ss read its renders and the
+# plug-in's meter server.
+$SUDO apt-get install -y -q --no-install-recommends ardour python3 curl iproute2

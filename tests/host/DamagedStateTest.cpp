@@ -321,7 +321,7 @@ TEST_F (HostDamagedState, RandomBlobsChangeNothing)
     }
 
     std::cout << "[          ] " << kBlobs << " random blobs; slowest load " << slowestMs << " ms (blob "
-              << slowestIndex << ", " << slowestSize << " bytes, including the host's XML and base-64 work)\n";
+              << slowestIndex << ", " << slowestSize << " bytes, including the host's framing and base-64 work)\n";
     RecordProperty ("slowestBlobMs", juce::String (slowestMs, 3).toStdString());
     EXPECT_EQ (failures, 0) << "random blobs that changed a setting";
 }

@@ -5,15 +5,28 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <set>
+
 namespace zarnell::hosttest
 {
-/** The bundle folder under test, from the command line. */
-juce::String& bundlePath();
+/** The plug-in format under test and where its build lies, from the command line. */
+struct Target
+{
+    HostFormat format = HostFormat::vst3;
+    juce::String bundle; // the .vst3 or .lv2 bundle folder
+    juce::String uri;    // LV2 only: the plug-in's URI, which LV2 hosts know it by
+};
+
+Target& target();
+
+/** "VST3" or "LV2", as JUCE's hosting names the format. */
+juce::String formatName();
 
 /** Frees the format manager (and with it the loaded module) before JUCE shuts down. */
 void releaseHosting();
 
-/** Base of every host test: loads the bundle through JUCE's VST3 hosting. */
+/** Base of every host test: loads the bundle through JUCE's hosting of the
+    format under test, as a DAW of that format would. */
 class HostTest : public ::testing::Test
 {
 protected:
@@ -22,6 +35,10 @@ protected:
 
     /** A new instance, or null with a test failure saying why. */
     static std::unique_ptr<juce::AudioPluginInstance> createInstance();
+
+    /** The host's program index of the program named `name`, or -1. LV2 hosts
+        list the programs as presets, in an order of their own. */
+    static int programIndexNamed (juce::AudioPluginInstance&, const juce::String& name);
 
     /** The instance's saved state, unwrapped; the empty string when it unwraps. */
     static juce::String saveState (juce::AudioPluginInstance&, HostState& out);
@@ -32,5 +49,8 @@ protected:
     /** Hands `bytes` to the processor's setStateInformation through the host's
         real framing, using the instance's own saved state as the frame. */
     static void loadProcessorBytes (juce::AudioPluginInstance&, const juce::MemoryBlock& bytes);
+
+    /** TCP ports on which this process is listening (IPv4 and IPv6). */
+    static std::set<int> listeningPortsOfThisProcess();
 };
 } // namespace zarnell::hosttest

@@ -1,7 +1,10 @@
 // What a host sees before it plays anything: the scanned description, the
 // instance's buses and MIDI, and the factory programs.
 
+#include "FactoryPrograms.h"
 #include "HostFixture.h"
+
+#include <vector>
 
 namespace zarnell::hosttest
 {
@@ -13,14 +16,25 @@ using HostPrograms = HostTest;
 TEST_F (HostIdentity, ScannedDescriptionAndBuses)
 {
     auto types = scanBundle();
-    ASSERT_EQ (types.size(), 1) << "plug-in types found in " << bundlePath();
+    ASSERT_EQ (types.size(), 1) << "plug-in types found in " << target().bundle;
     const auto& d = *types[0];
 
-    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_EQ (d.pluginFormatName, formatName());
     EXPECT_EQ (d.name, "Zarnell");
     EXPECT_EQ (d.manufacturerName, "CVN");
-    EXPECT_EQ (d.version, "1.4.2");
-    EXPECT_TRUE (d.category.contains ("Fx")) << "category is \"" << d.category << "\"";
+    if (target().format == HostFormat::vst3)
+    {
+        EXPECT_EQ (d.version, "1.4.2");
+        EXPECT_TRUE (d.category.contains ("Fx")) << "category is \"" << d.category << "\"";
+    }
+    else
+    {
+        // An LV2 host knows the plug-in by its URI; the version and class are
+        // in the bundle's description (see Lv2BundleTest.cpp). The bundle it
+        // found under that URI is the one built, not some installed copy.
+        EXPECT_EQ (d.fileOrIdentifier, target().uri);
+        EXPECT_EQ (d.lastFileModTime, juce::File (target().bundle).getLastModificationTime());
+    }
     EXPECT_FALSE (d.isInstrument);
     EXPECT_EQ (d.numInputChannels, 2);
     EXPECT_EQ (d.numOutputChannels, 2);
@@ -54,73 +68,51 @@ TEST_F (HostIdentity, ScannedDescriptionAndBuses)
 
 TEST_F (HostPrograms, ThirtyTwoNamedProgramsApplyTheirCalibration)
 {
-    struct Row
-    {
-        const char* name;
-        double referenceLevel;
-        double targetLUFS;
-    };
-    static const Row kRows[] = {
-        { "Default", -10, -23 },
-        { "Streaming -14 LUFS", -8, -14 },
-        { "Streaming -16 LUFS", -8, -16 },
-        { "Apple Music -16", -8, -16 },
-        { "Spotify -14", -8, -14 },
-        { "YouTube -14", -8, -14 },
-        { "Tidal HiFi -14", -8, -14 },
-        { "Broadcast EBU -23", -18, -23 },
-        { "Broadcast ATSC -24", -20, -24 },
-        { "Film Mix -27", -18, -27 },
-        { "CD Mastering -9", -9, -9 },
-        { "CD Max -8", -8, -8 },
-        { "Vinyl Pre-Master", -12, -14 },
-        { "Podcast -16", -8, -16 },
-        { "Podcast -19", -14, -19 },
-        { "Club -6", -6, -6 },
-        { "Hip-Hop Loud -10", -8, -10 },
-        { "Trap Smash -8", -6, -8 },
-        { "Radio Ready -9", -8, -9 },
-        { "Studio Monitor -14", -14, -14 },
-        { "Reference -18", -18, -18 },
-        { "Reference -20", -20, -20 },
-        { "Audiophile -20", -20, -20 },
-        { "VU Standard -8", -8, -14 },
-        { "VU +4 dBu", -12, -14 },
-        { "VU -10 dBV", -4, -12 },
-        { "Live Mix -18", -18, -18 },
-        { "Game Audio -12", -12, -12 },
-        { "Dialogue -24", -20, -24 },
-        { "Post Production -24", -18, -24 },
-        { "Classical -23", -18, -23 },
-        { "Corvane Standard", -10, -14 },
-    };
-    constexpr int kNumRows = (int) std::size (kRows);
+    const auto& kRows = kFactoryPrograms;
+    constexpr int kNumRows = kNumFactoryPrograms;
 
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
     ASSERT_EQ (instance->getNumPrograms(), kNumRows);
 
+    // The host's program i is the plug-in's program hostToRow[i]. A VST3 host
+    // lists them in the plug-in's order; an LV2 host lists them as presets in
+    // an order of its own, so there each name is looked up.
+    std::vector<int> hostToRow ((size_t) kNumRows, -1);
+    std::vector<int> hostIndexOfRow ((size_t) kNumRows, -1);
     for (int i = 0; i < kNumRows; ++i)
-        EXPECT_EQ (instance->getProgramName (i), kRows[i].name) << "program " << i;
+    {
+        const auto name = instance->getProgramName (i);
+        for (int k = 0; k < kNumRows; ++k)
+            if (name == kRows[k].name)
+                hostToRow[(size_t) i] = k;
 
-    // Program 0 is the current one at first, and a host's program change is
-    // only passed on when it differs, so visit it last.
+        if (target().format == HostFormat::vst3)
+            EXPECT_EQ (name, kRows[i].name) << "program " << i;
+        ASSERT_NE (hostToRow[(size_t) i], -1) << "the host lists a program named \"" << name << "\", which is no factory program";
+        ASSERT_EQ (hostIndexOfRow[(size_t) hostToRow[(size_t) i]], -1) << "the host lists \"" << name << "\" twice";
+        hostIndexOfRow[(size_t) hostToRow[(size_t) i]] = i;
+    }
+
+    // Program 0 is the current one at first, and a VST3 host's program change
+    // is only passed on when it differs, so visit it last.
     for (int step = 1; step <= kNumRows; ++step)
     {
-        const int i = step % kNumRows;
+        const int row = step % kNumRows;
+        const int i = hostIndexOfRow[(size_t) row];
         instance->setCurrentProgram (i);
         EXPECT_EQ (instance->getCurrentProgram(), i);
 
         Settings s;
-        ASSERT_TRUE (readSettings (*instance, s)) << "after program " << i;
-        EXPECT_EQ (s.referenceLevel, kRows[i].referenceLevel) << "program " << i << " \"" << kRows[i].name << "\"";
-        EXPECT_EQ (s.targetLUFS, kRows[i].targetLUFS) << "program " << i << " \"" << kRows[i].name << "\"";
+        ASSERT_TRUE (readSettings (*instance, s)) << "after program " << row;
+        EXPECT_EQ (s.referenceLevel, kRows[row].referenceLevel) << "program " << row << " \"" << kRows[row].name << "\"";
+        EXPECT_EQ (s.targetLUFS, kRows[row].targetLUFS) << "program " << row << " \"" << kRows[row].name << "\"";
 
         // A program sets the calibration only.
-        EXPECT_EQ (s.vuSpeedMs, kDefaultSettings.vuSpeedMs) << "program " << i;
-        EXPECT_EQ (s.meterFace, kDefaultSettings.meterFace) << "program " << i;
-        EXPECT_EQ (s.vuSpeed, kDefaultSettings.vuSpeed) << "program " << i;
-        EXPECT_EQ (s.lufsAutoReset, kDefaultSettings.lufsAutoReset) << "program " << i;
+        EXPECT_EQ (s.vuSpeedMs, kDefaultSettings.vuSpeedMs) << "program " << row;
+        EXPECT_EQ (s.meterFace, kDefaultSettings.meterFace) << "program " << row;
+        EXPECT_EQ (s.vuSpeed, kDefaultSettings.vuSpeed) << "program " << row;
+        EXPECT_EQ (s.lufsAutoReset, kDefaultSettings.lufsAutoReset) << "program " << row;
     }
 }
 } // namespace

@@ -9,13 +9,16 @@ namespace
 {
 using HostSavedState = HostTest;
 
-TEST_F (HostSavedState, ProgramSevenIsSavedAsBroadcastCalibration)
+TEST_F (HostSavedState, BroadcastProgramIsSavedAsItsCalibration)
 {
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
-    ASSERT_EQ (instance->getProgramName (7), "Broadcast EBU -23");
+    const int program = programIndexNamed (*instance, "Broadcast EBU -23");
+    ASSERT_NE (program, -1);
+    if (target().format == HostFormat::vst3)
+        EXPECT_EQ (program, 7);
 
-    instance->setCurrentProgram (7);
+    instance->setCurrentProgram (program);
 
     Settings saved;
     ASSERT_TRUE (readSettings (*instance, saved));
@@ -33,7 +36,9 @@ TEST_F (HostSavedState, RecallIntoSecondInstanceKeepsAllSixSettings)
     ASSERT_NE (b, nullptr);
 
     // "Reference -18", then a state that changes everything a program does not.
-    a->setCurrentProgram (20);
+    const int program = programIndexNamed (*a, "Reference -18");
+    ASSERT_NE (program, -1);
+    a->setCurrentProgram (program);
     Settings afterProgram;
     ASSERT_TRUE (readSettings (*a, afterProgram));
     ASSERT_EQ (afterProgram.referenceLevel, -18.0);

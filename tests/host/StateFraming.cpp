@@ -1,5 +1,6 @@
 #include "StateFraming.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zarnell::hosttest
@@ -98,7 +99,9 @@ std::ostream& operator<< (std::ostream& os, const Settings& s)
               << ", vuSpeed " << s.vuSpeed << ", lufsAutoReset " << (s.lufsAutoReset ? "true" : "false") << "}";
 }
 
-juce::String unwrapHostState (const juce::MemoryBlock& hostBlob, HostState& out)
+namespace
+{
+juce::String unwrapVst3 (const juce::MemoryBlock& hostBlob, HostState& out)
 {
     out.xml = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize());
     if (out.xml == nullptr)
@@ -135,8 +138,57 @@ juce::String unwrapHostState (const juce::MemoryBlock& hostBlob, HostState& out)
     return {};
 }
 
+juce::String unwrapLv2 (const juce::MemoryBlock& hostBlob, HostState& out)
+{
+    const std::string text (static_cast<const char*> (hostBlob.getData()), hostBlob.getSize());
+    const auto shown = [&text] { return juce::String::fromUTF8 (text.data(), (int) std::min<size_t> (text.size(), 2000)); };
+
+    // The property's IRI is written in full or through a prefix, but always
+    // ends in this name; exactly one such property may be there.
+    static const std::string kKey = "StateString>";
+    const auto key = text.find (kKey);
+    if (key == std::string::npos)
+        return "the LV2 state has no StateString property:\n" + shown();
+    if (text.find (kKey, key + 1) != std::string::npos)
+        return "the LV2 state has more than one StateString property:\n" + shown();
+
+    // Base-64 holds no quotes or line breaks, so the value is a one-line
+    // literal: "...", possibly followed by a datatype.
+    const auto open = text.find ('"', key);
+    const auto close = open == std::string::npos ? std::string::npos : text.find ('"', open + 1);
+    if (close == std::string::npos)
+        return "the LV2 StateString property has no string literal:\n" + shown();
+
+    const auto base64 = text.substr (open + 1, close - open - 1);
+    if (base64.find_first_of ("\\\n") != std::string::npos)
+        return "the LV2 StateString literal is escaped or spans lines";
+
+    juce::MemoryBlock bytes;
+    if (! bytes.fromBase64Encoding (juce::String (base64)))
+        return "the LV2 StateString text is not JUCE base-64";
+
+    out.pluginBytes = bytes;
+    out.turtleBefore = text.substr (0, open + 1);
+    out.turtleAfter = text.substr (close);
+    return {};
+}
+} // namespace
+
+juce::String unwrapHostState (HostFormat format, const juce::MemoryBlock& hostBlob, HostState& out)
+{
+    out.format = format;
+    return format == HostFormat::vst3 ? unwrapVst3 (hostBlob, out) : unwrapLv2 (hostBlob, out);
+}
+
 juce::MemoryBlock wrapForHost (const HostState& frame, const void* pluginBytes, size_t numBytes)
 {
+    if (frame.format == HostFormat::lv2)
+    {
+        const auto base64 = juce::MemoryBlock (pluginBytes, numBytes).toBase64Encoding();
+        const auto text = frame.turtleBefore + base64.toStdString() + frame.turtleAfter;
+        return juce::MemoryBlock (text.data(), text.size());
+    }
+
     jassert (frame.xml != nullptr);
     juce::MemoryBlock component (pluginBytes, numBytes);
     component.append (frame.trailer.getData(), frame.trailer.getSize());

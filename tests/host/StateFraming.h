@@ -1,7 +1,8 @@
 #pragma once
 
-// The layers a VST3 host's saved state goes through, from the outside in:
+// The layers a host's saved state goes through, from the outside in.
 //
+// VST3:
 // 1. JUCE's host (VST3PluginInstance::getStateInformation) stores an XML
 //    element "VST3PluginState" with AudioProcessor::copyXmlToBinary: a 32-bit
 //    little-endian magic number, the 32-bit length of the text, the XML as one
@@ -15,17 +16,27 @@
 //    of that tree and the 15 characters "JUCEPrivateData". On load it finds the
 //    trailer by that closing identifier and hands the processor only the bytes
 //    in front of it.
-// 3. The processor's own bytes: a juce::ValueTree in JUCE's binary layout.
+//
+// LV2:
+// 1. JUCE's host (LV2AudioPluginInstance::getStateInformation) returns lilv's
+//    Turtle text of the plug-in's state: its input control ports and the
+//    properties the plug-in stored.
+// 2. JUCE's LV2 client stores one property, "<plug-in URI>:StateString", an
+//    atom:String holding JUCE's base-64 form of the processor's bytes, with no
+//    trailer. On recall it first looks for "<plug-in URI>:Program", an int that
+//    a factory preset carries instead, and otherwise decodes that string.
+//
+// Both: the processor's own bytes are a juce::ValueTree in JUCE's binary layout.
 //
 // So a crafted blob reaches the processor's setStateInformation byte for byte
-// when it is followed by a trailer taken from a real saved state and then
-// wrapped in the host's XML.
+// when it is put in the place of the processor's bytes in a real saved state.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
+#include <string>
 
 namespace zarnell::hosttest
 {
@@ -53,17 +64,30 @@ std::ostream& operator<< (std::ostream&, const Settings&);
 /** What a freshly created processor holds. */
 inline const Settings kDefaultSettings {};
 
+enum class HostFormat
+{
+    vst3,
+    lv2
+};
+
 /** The host's saved state taken apart down to the processor's own bytes. */
 struct HostState
 {
+    HostFormat format = HostFormat::vst3;
     juce::MemoryBlock pluginBytes; // what the processor's getStateInformation wrote
-    juce::MemoryBlock trailer;     // the client wrapper's private-data trailer after it
+
+    // VST3: the client wrapper's private-data trailer after the bytes, and the host's XML.
+    juce::MemoryBlock trailer;
     std::unique_ptr<juce::XmlElement> xml;
+
+    // LV2: the Turtle text before and after the base-64 of the bytes.
+    std::string turtleBefore, turtleAfter;
 };
 
-/** Unwraps a blob from AudioPluginInstance::getStateInformation. Returns an
-    empty string on success, otherwise what was wrong with the framing. */
-juce::String unwrapHostState (const juce::MemoryBlock& hostBlob, HostState& out);
+/** Unwraps a blob from AudioPluginInstance::getStateInformation of a host of
+    `format`. Returns an empty string on success, otherwise what was wrong with
+    the framing. */
+juce::String unwrapHostState (HostFormat format, const juce::MemoryBlock& hostBlob, HostState& out);
 
 /** Builds a host blob that hands `pluginBytes` unchanged to the processor,
     using the XML and trailer of a real saved state as the frame. */
