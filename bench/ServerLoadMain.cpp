@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,9 @@
 int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof (argv[1]) : 30.0;
+    char home[] = "/tmp/zarnell-load-home-XXXXXX"; // the port registry stays out of the user's folders
+    if (mkdtemp (home) != nullptr)
+        setenv ("HOME", home, 1);
     juce::ScopedJuceInitialiser_GUI juce;
 
     ZarnellProcessor processor;

@@ -1,5 +1,6 @@
 #include "editor/CVNKnobLAF.h"
 
+#include "editor/ArrowKeyStepper.h"
 #include "editor/KnobDrawing.h"
 
 namespace
@@ -33,6 +34,7 @@ CVNKnobLAF::~CVNKnobLAF() = default;
 void CVNKnobLAF::configureKnob (juce::Slider& slider)
 {
     slider.setWantsKeyboardFocus (true);
+    slider.addKeyListener (&cvn::shell::sharedArrowListener());
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     slider.setVelocityBasedMode (true);

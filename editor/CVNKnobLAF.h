@@ -11,7 +11,8 @@ public:
     ~CVNKnobLAF() override;
 
     /** Message thread: prepares a slider as one of the editor's knobs (rotary
-        vertical drag, no text box, velocity-sensitive drag, keyboard focus). */
+        vertical drag, no text box, velocity-sensitive drag, keyboard focus,
+        arrow-key stepping through the shared arrow listener). */
     static void configureKnob (juce::Slider& slider);
 
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,

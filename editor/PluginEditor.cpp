@@ -2,6 +2,7 @@
 
 #include "editor/Palette.h"
 #include "editor/Taglines.h"
+#include "editor/Zoom.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
@@ -11,20 +12,34 @@ namespace
 const juce::Colour kAccent { 0xff00ff41 };
 
 namespace layout = cvn::shell::layout;
-
-// The zoom the window opens at, before any host scaling.
-double initialZoom()
-{
-    return 1.0;
-}
 } // namespace
 
 ZarnellEditor::ZarnellEditor (ZarnellProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), processor (p), historyGraph (&p.history)
 {
     tagline = cvn::legacy::pickTagline (juce::Random::getSystemRandom());
 
+    addChildComponent (vuPanel);
+    addChildComponent (loudnessPanel);
+    wireHiddenPanels();
+
+    addAndMakeVisible (historyGraph);
     createTiles();
+
+    // The history graph reports every user change back here.
+    historyGraph.onQrRequest = [this] (const juce::String& path) { showQrFor (path, "HISTORY"); };
+    historyGraph.onWindowSecsChanged = [this] (int secs)
+    {
+        saveHistorySecs (secs);   // the one place a new history window is kept
+        hud.show ("HISTORY", HistoryGraph::formatMMSS (secs), 1200.0);
+    };
+    historyGraph.onTargetChanged = [this] (float lufs)
+    {
+        processor.targetLUFS.exchange (lufs);
+        hud.show ("TARGET", juce::String (lufs, 1) + " LUFS", 800.0);
+    };
+    historyGraph.onHoverText = [this] (const juce::String& text) { hud.show ("HISTORY", text, 250.0); };
+    historyGraph.setWindowSecs (loadHistorySecs(), false);   // the one place the saved window is read
 
     auto setUpKnob = [this] (juce::Slider& knob, double lo, double hi, double skewMidPoint, double value)
     {
@@ -40,18 +55,51 @@ ZarnellEditor::ZarnellEditor (ZarnellProcessor& p)
         knob.setWantsKeyboardFocus (true);
         addAndMakeVisible (knob);
     };
+    speedCaption.text = "SPEED";
+    calCaption.text = "CAL";
+    addAndMakeVisible (speedCaption);
+    addAndMakeVisible (calCaption);
+
+    using cvn::legacy::SettingsActions;
     setUpKnob (calKnob, -24.0, 0.0, 0.0, processor.referenceLevel.load());
+    calKnob.onValueChange = [this] { settings.referenceChange ((float) calKnob.getValue()); };
+    calStepper = std::make_unique<cvn::legacy::detail::ArrowKeyStepper> (calKnob);
+    calKnob.addKeyListener (calStepper.get());
+    calReadout = std::make_unique<LegacyAtomicReadout> (calKnob, SettingsActions::calInfo(), kAccent);
+    addAndMakeVisible (*calReadout);
+
     setUpKnob (speedKnob, 50.0, 600.0, 200.0, processor.vuSpeedMs.load());
+    speedKnob.onValueChange = [this] { settings.ballisticsChange ((float) speedKnob.getValue()); };
+    speedStepper = std::make_unique<cvn::legacy::detail::ArrowKeyStepper> (speedKnob);
+    speedKnob.addKeyListener (speedStepper.get());
+    speedReadout = std::make_unique<LegacyAtomicReadout> (speedKnob, SettingsActions::speedInfo(), kAccent);
+    addAndMakeVisible (*speedReadout);
 
     hud.setAccent (kAccent);
     addChildComponent (hud);
     // Added last, so that it covers everything when shown.
     addChildComponent (qrOverlay);
 
+    // Inspection hooks for quality checks of a running build: they show what
+    // is otherwise transient or hidden long enough to be looked at.
+    const juce::Component::SafePointer<ZarnellEditor> safeThis (this);
+    if (juce::SystemStats::getEnvironmentVariable ("CVN_QC_HUD", {}).isNotEmpty())
+        juce::Timer::callAfterDelay (600, [safeThis]
+        {
+            if (auto* editor = safeThis.getComponent())
+                editor->hud.show ("HISTORY", HistoryGraph::formatMMSS (editor->historyGraph.getWindowSecs()), 6000.0);
+        });
+    if (juce::SystemStats::getEnvironmentVariable ("CVN_QC_TYPEIN", {}).isNotEmpty())
+        juce::Timer::callAfterDelay (600, [safeThis]
+        {
+            if (auto* editor = safeThis.getComponent(); editor != nullptr && editor->calReadout != nullptr)
+                editor->calReadout->openTypeIn();
+        });
+
     startTimerHz (60);
     setResizable (true, true);
     setResizeLimits (730, 380, 4380, 2280);
-    setScaleFactor ((float) initialZoom());
+    setScaleFactor ((float) cvn::legacy::Zoom::resolve (nullptr, layout::kDesignWidth, layout::kDesignHeight));
     setSize (layout::kDesignWidth, layout::kDesignHeight);
 }
 
@@ -83,6 +131,9 @@ void ZarnellEditor::createTiles()
     peakTile->firstSubLabel = "TP MAX";
     peakTile->firstSubValue = &processor.truePeakMax;
 
+    phaseTile = std::make_unique<cvn::meters::LabPhaseMeter> ("PHASE", &processor.phaseFeed);
+    rtaTile = std::make_unique<cvn::meters::LabRtaMeter> ("RTA", &processor.phaseFeed, processor.getSampleRateInUse());
+
     for (auto* tile : tiles())
     {
         if (tile == nullptr)
@@ -104,9 +155,27 @@ void ZarnellEditor::createTiles()
     rmsTile->onClick = qrRequest ("/m/rms", "TRUE RMS");
     loudnessTile->onClick = qrRequest ("/m/lufs", "LOUDNESS");
     peakTile->onClick = qrRequest ("/m/peak", "PEAK");
-    for (auto* tile : { phaseTile.get(), rtaTile.get() })
-        if (tile != nullptr)
-            tile->onClick = qrRequest ("/m/all", "ALL METERS");
+    phaseTile->onClick = qrRequest ("/m/all", "ALL METERS");
+    rtaTile->onClick = qrRequest ("/m/all", "ALL METERS");
+}
+
+void ZarnellEditor::wireHiddenPanels()
+{
+    vuPanel.onQrRequest = [this] (const juce::String& path)
+    {
+        const auto title = path == "/m/vul"    ? "VU LEFT"
+                           : path == "/m/vur"  ? "VU RIGHT"
+                           : path == "/m/rms"  ? "TRUE RMS"
+                           : path == "/m/peak" ? "PEAK"
+                                               : "VU METERS";
+        showQrFor (path, title);
+    };
+    vuPanel.onFaceClick = [this] { settings.faceToggle(); };
+    vuPanel.onSpeedClick = [this] { settings.speedToggle(); };
+
+    loudnessPanel.onQrRequest = [this] (const juce::String& path) { showQrFor (path, "LOUDNESS"); };
+    loudnessPanel.onReset = [this] { settings.integratedReset(); };
+    loudnessPanel.onAutoToggle = [this] { settings.autoResetToggle(); };
 }
 
 std::array<cvn::meters::LabTile*, layout::numTiles> ZarnellEditor::tiles() const noexcept
@@ -178,12 +247,34 @@ void ZarnellEditor::layoutContent()
         if (all[i] != nullptr)
             all[i]->setBounds (row[i]);
 
-    // The knobs keep their place under the tile row but are not shown.
+    historyGraph.setBounds (layout::scaled (s, 10.0f, 308.0f, 1440.0f, 442.0f));
+
+    vuPanel.setBounds (layout::scaled (s, 10.0f, 62.0f, 852.0f, 396.0f));
+    loudnessPanel.setBounds (layout::scaled (s, 872.0f, 62.0f, 578.0f, 396.0f));
+
+    // The knob strip keeps its place under the tile row but is not shown.
+    for (auto* caption : { &speedCaption, &calCaption })
+    {
+        caption->captionSize = juce::jmax (12.0f, 14.5f * s);
+        caption->repaint();
+    }
+    speedCaption.text = "SPEED";
+    calCaption.text = "CAL";
+    speedCaption.setBounds (layout::scaled (s, 340.0f, 304.0f, 96.0f, 20.0f));
+    calCaption.setBounds (layout::scaled (s, 436.0f, 304.0f, 96.0f, 20.0f));
+
     const int knobSide = juce::roundToInt (56.0f * s);
     speedKnob.setBounds (layout::scaled (s, 360.0f, 322.0f, 56.0f, 56.0f).withSize (knobSide, knobSide));
     calKnob.setBounds (layout::scaled (s, 456.0f, 322.0f, 56.0f, 56.0f).withSize (knobSide, knobSide));
-    speedKnob.setVisible (false);
-    calKnob.setVisible (false);
+
+    speedReadout->setBounds (layout::scaled (s, 346.0f, 380.0f, 84.0f, 20.0f));
+    calReadout->setBounds (layout::scaled (s, 442.0f, 380.0f, 84.0f, 20.0f));
+    for (auto* readout : { speedReadout.get(), calReadout.get() })
+        readout->setTextSize (juce::jmax (12.0f, 15.0f * s));
+
+    juce::Component* const strip[] { &speedKnob, &calKnob, &speedCaption, &calCaption, speedReadout.get(), calReadout.get() };
+    for (auto* c : strip)
+        c->setVisible (false);
 }
 
 //==============================================================================
@@ -250,7 +341,30 @@ void ZarnellEditor::mouseDown (const juce::MouseEvent& e)
 
 void ZarnellEditor::showMeterMenu()
 {
-    // The meter menu (face, speed, calibration and ballistics) opens here.
+    // JUCE places a popup on a display and dereferences it unchecked: with no
+    // display at all (a headless test run) there is nowhere to open it.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
+
+    using cvn::legacy::MeterMenu;
+    const MeterMenu::Current current { processor.meterFace.load(), processor.vuSpeed.load(),
+                                       processor.referenceLevel.load(), processor.vuSpeedMs.load() };
+
+    // The host may close the editor while the menu is open: the result must
+    // then find no editor rather than a dangling one.
+    MeterMenu::build (current, &menuLaf)
+        .showMenuAsync (MeterMenu::options (*this, meterButtonArea, layoutScale),
+                        [safeThis = juce::Component::SafePointer<ZarnellEditor> (this)] (int id)
+                        {
+                            if (auto* editor = safeThis.getComponent())
+                                editor->handleMeterMenuResult (id);
+                        });
+}
+
+void ZarnellEditor::handleMeterMenuResult (int id)
+{
+    if (cvn::legacy::MeterMenu::apply (id, settings, calKnob, speedKnob))
+        repaint();
 }
 
 void ZarnellEditor::showQrFor (const juce::String& path, const juce::String& title)
@@ -271,6 +385,11 @@ void ZarnellEditor::timerCallback()
     transformAbsorbed = false;
     taglineAlpha = cvn::legacy::fadeTaglineStep (taglineAlpha);
 
+    vuPanel.setLevels (processor.vuL.load(), processor.vuR.load(), processor.peakL.load(), processor.peakR.load(),
+                       processor.referenceLevel.load(), processor.rmsL.load(), processor.rmsR.load());
+    vuPanel.setSwitches (processor.meterFace.load() == 1, processor.vuSpeed.load() == 1);
+    vuPanel.timerTick();
+
     const bool traditional = processor.meterFace.load() == 1;
     for (auto* vu : { vuLeftTile.get(), vuRightTile.get() })
     {
@@ -281,5 +400,32 @@ void ZarnellEditor::timerCallback()
         vu->setReferenceLevel (processor.referenceLevel.load());
     }
 
+    loudnessPanel.setValues (processor.momentary.load(), processor.shortTerm.load(), processor.integrated.load(),
+                             processor.lra.load(), processor.truePeakMax.load(), processor.lufsMaxM.load(),
+                             processor.targetLUFS.load(), processor.lufsAutoReset.load(),
+                             processor.transportPlaying.load());
+    loudnessPanel.timerTick();
+
+    historyGraph.setTarget (processor.targetLUFS.load());
+
+    followProcessorSettings();
+
     repaint();
+}
+
+void ZarnellEditor::followProcessorSettings()
+{
+    // A preset, a restored state or the web page may change these while the
+    // editor is open. The knobs follow silently, so that they never re-send a
+    // value, and so that a later menu choice equal to the knob's old value is
+    // still a change that reaches the processor.
+    const auto follow = [] (juce::Slider& knob, LegacyAtomicReadout* readout, float value)
+    {
+        const double before = knob.getValue();
+        knob.setValue (value, juce::dontSendNotification);
+        if (knob.getValue() != before && readout != nullptr)
+            readout->repaint();
+    };
+    follow (calKnob, calReadout.get(), processor.referenceLevel.load());
+    follow (speedKnob, speedReadout.get(), processor.vuSpeedMs.load());
 }

@@ -1,12 +1,22 @@
 #pragma once
 
+#include "displays/HistoryGraph.h"
 #include "displays/LabNumberMeter.h"
+#include "displays/LabPhaseMeter.h"
+#include "displays/LabRtaMeter.h"
 #include "displays/LabVuMeter.h"
+#include "displays/LUFSMeter.h"
+#include "displays/VUMeter.h"
+#include "editor/ArrowKeyStepper.h"
 #include "editor/CVNKnobLAF.h"
 #include "editor/CVNMenuLookAndFeel.h"
 #include "editor/EditorLayout.h"
 #include "editor/HeaderHud.h"
+#include "editor/KnobCaption.h"
+#include "editor/LegacyAtomicReadout.h"
+#include "editor/MeterMenu.h"
 #include "editor/QrOverlay.h"
+#include "editor/UiStateFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,10 +26,10 @@
 class ZarnellProcessor;
 
 /** The plug-in's window: a header (title, COPY iOS LINK, QR and METER buttons,
-    tagline, confirmation HUD, brand), the row of meter tiles and a full-window
-    QR overlay. Everything is laid out from a 1460 x 760 design by one scale
-    factor, so the window can be resized freely between 730 x 380 and
-    4380 x 2280.
+    tagline, confirmation HUD, brand), the row of meter tiles, the loudness
+    history graph and a full-window QR overlay. Everything is laid out from a
+    1460 x 760 design by one scale factor, so the window can be resized freely
+    between 730 x 380 and 4380 x 2280.
 
     It reads the processor only through its published atomics, on a 60 Hz
     timer. Message thread only; the processor must outlive the editor. */
@@ -43,6 +53,17 @@ public:
 
     /** Message thread: the METER button's action (opens the meter menu). */
     void showMeterMenu();
+    /** Message thread: what the meter menu's result does (0, a dismissed menu,
+        does nothing at all). Public so that the result can be driven without
+        a real popup. */
+    void handleMeterMenuResult (int id);
+
+    /** Message thread: the UI state file that keeps the history graph's window
+        (see editor/UiStateFile.h), its load with the environment override, and
+        its save. */
+    juce::File uiStateFile() const { return cvn::legacy::uiStateFile(); }
+    int loadHistorySecs() const { return cvn::legacy::loadHistorySecs(); }
+    void saveHistorySecs (int seconds) const { cvn::legacy::saveHistorySecs (seconds); }
 
     //==============================================================================
     // Read-only views of the editor's state, for its owner's inspection and tests.
@@ -58,20 +79,34 @@ public:
     float getTaglineAlpha() const noexcept { return taglineAlpha; }
     cvn::legacy::HeaderHud& getHud() noexcept { return hud; }
     cvn::shell::CVNQrOverlay& getQrOverlay() noexcept { return qrOverlay; }
+    HistoryGraph& getHistoryGraph() noexcept { return historyGraph; }
+    VUMeterComponent& getVuPanel() noexcept { return vuPanel; }
+    LUFSMeterComponent& getLoudnessPanel() noexcept { return loudnessPanel; }
+    juce::Slider& getCalKnob() noexcept { return calKnob; }
+    juce::Slider& getSpeedKnob() noexcept { return speedKnob; }
+    LegacyAtomicReadout* getCalReadout() const noexcept { return calReadout.get(); }
+    LegacyAtomicReadout* getSpeedReadout() const noexcept { return speedReadout.get(); }
+    const KnobCaption& getCalCaption() const noexcept { return calCaption; }
+    const KnobCaption& getSpeedCaption() const noexcept { return speedCaption; }
 
 private:
     void createTiles();
+    void wireHiddenPanels();
+    void followProcessorSettings();
     void layoutContent();
     void paintHeaderButton (juce::Graphics&, juce::Rectangle<float> area, const juce::String& text) const;
     std::array<cvn::meters::LabTile*, cvn::shell::layout::numTiles> tiles() const noexcept;
 
     ZarnellProcessor& processor;
+    // Built, fed and laid out in full, but not part of this window's face.
+    VUMeterComponent vuPanel;
+    LUFSMeterComponent loudnessPanel;
+    HistoryGraph historyGraph;
 
     std::unique_ptr<cvn::meters::LabVuMeter> vuLeftTile, vuRightTile;
     std::unique_ptr<cvn::meters::LabNumberMeter> rmsTile, loudnessTile, peakTile;
-    // The phase and spectrum tiles take their slots in the row as soon as they
-    // are created; until then the row closes up without them.
-    std::unique_ptr<cvn::meters::LabTile> phaseTile, rtaTile;
+    std::unique_ptr<cvn::meters::LabPhaseMeter> phaseTile;
+    std::unique_ptr<cvn::meters::LabRtaMeter> rtaTile;
 
     cvn::shell::CVNQrOverlay qrOverlay;
     juce::Slider calKnob, speedKnob;
@@ -79,6 +114,12 @@ private:
     cvn::shell::CVNMenuLookAndFeel menuLaf;
     juce::Rectangle<float> meterButtonArea;
     cvn::legacy::HeaderHud hud;
+    cvn::legacy::SettingsActions settings { processor, hud };
+    // The knob strip (knobs, captions, readouts) is laid out but kept hidden;
+    // only the CAL readout's type-in field can appear, through a check hook.
+    std::unique_ptr<LegacyAtomicReadout> calReadout, speedReadout;
+    std::unique_ptr<cvn::legacy::detail::ArrowKeyStepper> calStepper, speedStepper;
+    KnobCaption speedCaption, calCaption;
     juce::Rectangle<float> copyLinkButtonArea, qrButtonArea;
 
     float layoutScale = 1.0f;

@@ -1,8 +1,10 @@
 #include "metering/Loudness.h"
 #include "metering/NonFinite.h"
+#include "metering/TruePeakWorker.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace cvn::master
 {
@@ -21,11 +23,24 @@ GatedHistory::Gate::Gate (double threshold) noexcept
     upper = energy + margin;
 }
 
-void GatedHistory::allocate (int capacity)
+void GatedHistory::allocate (int capacity, bool shouldGrow)
 {
-    halfCapacity = std::max (1, capacity / 2);
-    for (auto& h : halves)
-        h.allocate (halfCapacity);
+    growable = shouldGrow;
+
+    if (growable)
+    {
+        // Everything lives in one half; the other is never filled.
+        halfCapacity = std::max (2, capacity);
+        halves[0].allocate (halfCapacity);
+        halves[1].allocate (1);
+    }
+    else
+    {
+        halfCapacity = std::max (1, capacity / 2);
+        for (auto& h : halves)
+            h.allocate (halfCapacity);
+    }
+
     clear();
 }
 
@@ -43,8 +58,16 @@ void GatedHistory::push (double meanSquare) noexcept
     // exactly "more than capacity entries: remove the oldest capacity / 2".
     if (halves[(size_t) newer].size() >= halfCapacity)
     {
-        newer ^= 1;
-        halves[(size_t) newer].clear();
+        if (growable)
+        {
+            halfCapacity = halfCapacity > (1 << 29) ? std::numeric_limits<int>::max() : 2 * halfCapacity;
+            halves[(size_t) newer].grow (halfCapacity);
+        }
+        else
+        {
+            newer ^= 1;
+            halves[(size_t) newer].clear();
+        }
     }
 
     halves[(size_t) newer].insert (meanSquare);
@@ -95,6 +118,12 @@ void GatedHistory::Tree::allocate (int maxNodes)
 {
     nodes.resize ((size_t) std::max (1, maxNodes));
     clear();
+}
+
+void GatedHistory::Tree::grow (int maxNodes)
+{
+    if (maxNodes > (int) nodes.size())
+        nodes.resize ((size_t) maxNodes);
 }
 
 void GatedHistory::Tree::insert (double key) noexcept
@@ -246,6 +275,11 @@ double GatedHistory::Tree::select (int rank) const noexcept
 Loudness::Loudness() = default;
 Loudness::~Loudness() = default;
 
+void Loudness::configure (const Configuration& newConfiguration)
+{
+    configuration = newConfiguration;
+}
+
 void Loudness::prepare (double newSampleRate, int newLargestBlock, int channels)
 {
     sampleRate = newSampleRate;
@@ -288,10 +322,27 @@ void Loudness::prepare (double newSampleRate, int newLargestBlock, int channels)
     recentBlocks.fill (0.0);
     recentWrite = 0;
     numBlocks = 0;
-    gatingBlocks.allocate (historyCapacity);
-    shortTermBlocks.allocate (historyCapacity);
 
-    // The momentary maximum deliberately survives a prepare.
+    // A whole-programme history is sized for the programme (plus the blocks a
+    // length estimate may have missed) and grows if that was not enough.
+    historyCapacity = configuration.historyCapacity;
+    if (configuration.wholeProgramme)
+        historyCapacity = (int) std::clamp<int64_t> (configuration.expectedSamples / hop + 64, 64, 1 << 29);
+    historyCapacity = std::max (2, historyCapacity);
+    gatingBlocks.allocate (historyCapacity, configuration.wholeProgramme);
+    shortTermBlocks.allocate (historyCapacity, configuration.wholeProgramme);
+
+    // Evaluation steps: step k of a block ends at floor (k * hop / evaluations),
+    // so the steps tile the blocks exactly and a window of 4 (30) blocks' worth
+    // of steps always spans exactly 4 (30) hops.
+    evaluations = std::clamp (configuration.evaluationsPerBlock, 1, std::min (10, hop));
+    evaluationIndex = 0;
+    nextEvaluation = hop / evaluations;
+    stepEnergy = 0.0;
+    stepEnergies.assign (evaluations > 1 ? (size_t) (30 * evaluations) : 0, 0.0);
+    stepWrite = 0;
+
+    // The momentary and short-term maxima deliberately survive a prepare.
     integrated.store (-100.0f);
     momentary.store (-100.0f);
     shortTerm.store (-100.0f);
@@ -303,12 +354,14 @@ void Loudness::prepare (double newSampleRate, int newLargestBlock, int channels)
 
     // True peak: two 2x half-band FIR stages (4x), maximum quality, fractional
     // latency. The latency is never compensated; only the level matters.
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) channelCount, 2,
-                                                                     juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                                                     true, false);
-    oversampler->initProcessing ((size_t) largestBlock);
+    oversampler = makeTruePeakOversampler (channelCount, largestBlock);
     scratch.setSize (channelCount, largestBlock);
     scratch.clear();
+
+    truePeakWorkers.clear();
+    if (configuration.truePeakThreads)
+        for (int ch = 0; ch < channelCount; ++ch)
+            truePeakWorkers.push_back (std::make_unique<TruePeakWorker>());
 }
 
 void Loudness::reset() noexcept
@@ -320,6 +373,10 @@ void Loudness::reset() noexcept
     lra.store (0.0f);
     truePeakMax.store (-100.0f);
     momentaryMax.store (-100.0f);
+    shortTermMax.store (-100.0f);
+
+    for (auto& worker : truePeakWorkers)
+        worker->resetPeak();
 }
 
 void Loudness::process (const juce::AudioBuffer<float>& buffer) noexcept
@@ -332,9 +389,39 @@ void Loudness::process (const juce::AudioBuffer<float>& buffer) noexcept
     const int numChans = std::min (channelCount, buffer.getNumChannels());
 
     if (numChans > 0)
-        measureTruePeak (buffer, numChans, numSamples);
+    {
+        if (truePeakWorkers.empty())
+            measureTruePeak (buffer, numChans, numSamples);
+        else
+            queueTruePeak (buffer, numChans, numSamples);
+    }
 
     measureLoudness (buffer, numChans, numSamples);
+}
+
+void Loudness::queueTruePeak (const juce::AudioBuffer<float>& buffer, int numChans, int numSamples)
+{
+    const bool silent = buffer.hasBeenCleared();
+    for (int ch = 0; ch < numChans; ++ch)
+        truePeakWorkers[(size_t) ch]->append (silent ? nullptr : buffer.getReadPointer (ch), numSamples);
+}
+
+void Loudness::flushTruePeak()
+{
+    if (truePeakWorkers.empty())
+        return;
+
+    float peak = 0.0f;
+    for (auto& worker : truePeakWorkers)
+        peak = std::max (peak, worker->drain());
+
+    // The same conversion and maximum as the in-line measurement: the decibel
+    // value of the largest sample equals the largest of the blocks' values.
+    const float db = 20.0f * std::log10 (peak + 1e-9f);
+    truePeak.store (db);
+
+    if (db > truePeakMax.load())
+        truePeakMax.store (db);
 }
 
 //==============================================================================
@@ -385,26 +472,49 @@ void Loudness::measureTruePeak (const juce::AudioBuffer<float>& buffer, int numC
 
 void Loudness::measureLoudness (const juce::AudioBuffer<float>& buffer, int numChans, int numSamples) noexcept
 {
-    // Filter runs end at the 100 ms boundaries; within a block the energy is
-    // summed sample by sample in time order, so the readings do not depend on
-    // how the host slices its buffers.
+    // Filter runs end at the 100 ms boundaries (and at the evaluation steps when
+    // there are several per block); within a block the energy is summed sample
+    // by sample in time order, so the readings do not depend on how the host
+    // slices its buffers, nor on the evaluation steps.
+    const bool stereo = numChans == 2 && configuration.excludedChannel < 0;
+
     for (int start = 0; start < numSamples;)
     {
-        const int len = std::min (numSamples - start, hop - blockFill);
+        if (evaluations > 1)
+        {
+            const int len = std::min (numSamples - start, nextEvaluation - blockFill);
 
-        if (numChans == 2)
-            blockEnergy = filterStereo (buffer.getReadPointer (0, start), buffer.getReadPointer (1, start), len, blockEnergy);
-        else if (numChans > 0)
-            blockEnergy = filterAny (buffer, numChans, start, len, blockEnergy);
+            if (stereo)
+                blockEnergy = filterStereo<true> (buffer.getReadPointer (0, start), buffer.getReadPointer (1, start), len, blockEnergy);
+            else if (numChans > 0)
+                blockEnergy = filterAny<true> (buffer, numChans, start, len, blockEnergy);
 
-        start += len;
-        blockFill += len;
+            start += len;
+            blockFill += len;
+
+            if (blockFill >= nextEvaluation)
+                completeEvaluationStep();
+        }
+        else
+        {
+            const int len = std::min (numSamples - start, hop - blockFill);
+
+            if (stereo)
+                blockEnergy = filterStereo<false> (buffer.getReadPointer (0, start), buffer.getReadPointer (1, start), len, blockEnergy);
+            else if (numChans > 0)
+                blockEnergy = filterAny<false> (buffer, numChans, start, len, blockEnergy);
+
+            start += len;
+            blockFill += len;
+        }
 
         if (blockFill >= hop)
         {
             const double meanSquare = blockEnergy / hop;
             blockEnergy = 0.0;
             blockFill = 0;
+            evaluationIndex = 0;
+            nextEvaluation = hop / evaluations;
 
             // Ten times a second: keep the recursive states finite and out of the
             // denormal range (a decaying tail would otherwise crawl through
@@ -420,8 +530,48 @@ void Loudness::measureLoudness (const juce::AudioBuffer<float>& buffer, int numC
     }
 }
 
+void Loudness::completeEvaluationStep() noexcept
+{
+    const int ring = (int) stepEnergies.size();
+    stepEnergies[(size_t) stepWrite] = stepEnergy;
+    stepWrite = (stepWrite + 1) % ring;
+    stepEnergy = 0.0;
+    ++evaluationIndex;
+    nextEvaluation = (int) ((int64_t) (evaluationIndex + 1) * hop / evaluations);
+
+    // The windows end here and span exactly 4 and 30 hops of steps; steps
+    // before the first sample hold zeros, i.e. silence.
+    const int momentarySteps = 4 * evaluations;
+    double momentarySum = 0.0, shortTermSum = 0.0;
+    for (int k = 1; k <= ring; ++k)
+    {
+        shortTermSum += stepEnergies[(size_t) ((stepWrite - k + ring) % ring)];
+        if (k == momentarySteps)
+            momentarySum = shortTermSum;
+    }
+
+    const auto m = (float) energyToLoudness (momentarySum / (4.0 * hop));
+    const auto s = (float) energyToLoudness (shortTermSum / (30.0 * hop));
+    momentary.store (m);
+    if (m > momentaryMax.load())
+        momentaryMax.store (m);
+    publishShortTerm (s);
+
+    if (evaluationListener != nullptr)
+        evaluationListener->loudnessEvaluated (m, s);
+}
+
+void Loudness::publishShortTerm (float value) noexcept
+{
+    shortTerm.store (value);
+    if (value > shortTermMax.load())
+        shortTermMax.store (value);
+}
+
+template <bool withStep>
 double Loudness::filterStereo (const float* left, const float* right, int numSamples, double energy) noexcept
 {
+    double step = stepEnergy;
     const Biquad p = preFilter, h = highPass;
     auto& sl = channelStates[0].s;
     auto& sr = channelStates[1].s;
@@ -447,27 +597,36 @@ double Loudness::filterStereo (const float* left, const float* right, int numSam
         r2 = h.b1 * pr - h.a1 * yr + r3;
         r3 = h.b2 * pr - h.a2 * yr;
 
-        energy += yl * yl + yr * yr;
+        const double e = yl * yl + yr * yr;
+        energy += e;
+        if constexpr (withStep)
+            step += e;
     }
 
     sl[0] = l0; sl[1] = l1; sl[2] = l2; sl[3] = l3;
     sr[0] = r0; sr[1] = r1; sr[2] = r2; sr[3] = r3;
+    if constexpr (withStep)
+        stepEnergy = step;
     return energy;
 }
 
+template <bool withStep>
 double Loudness::filterAny (const juce::AudioBuffer<float>& buffer, int numChans, int start, int numSamples, double energy) noexcept
 {
     // BS.1770 weights the surround channels (indices 3 and 4 of a 5 or more
     // channel layout) by 1.41; with four channels or fewer every weight is 1.
+    // An excluded channel (an LFE) is filtered but weighs nothing.
     std::array<const float*, 6> src {};
     std::array<double, 6> weight {};
     for (int ch = 0; ch < numChans; ++ch)
     {
         src[(size_t) ch] = buffer.getReadPointer (ch, start);
-        weight[(size_t) ch] = (numChans >= 5 && (ch == 3 || ch == 4)) ? 1.41 : 1.0;
+        weight[(size_t) ch] = ch == configuration.excludedChannel ? 0.0
+                              : (numChans >= 5 && (ch == 3 || ch == 4)) ? 1.41 : 1.0;
     }
 
     const Biquad p = preFilter, h = highPass;
+    double step = stepEnergy;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -487,8 +646,12 @@ double Loudness::filterAny (const juce::AudioBuffer<float>& buffer, int numChans
         }
 
         energy += e;
+        if constexpr (withStep)
+            step += e;
     }
 
+    if constexpr (withStep)
+        stepEnergy = step;
     return energy;
 }
 
@@ -507,7 +670,7 @@ void Loudness::pushBlock (double meanSquare) noexcept
 
     // The block count follows the same trimming rule as the gated histories;
     // once trimmed it never falls below thirty again.
-    if (++numBlocks > historyCapacity)
+    if (++numBlocks > historyCapacity && ! configuration.wholeProgramme)
         numBlocks -= historyCapacity / 2;
 
     updateMeters();
@@ -528,12 +691,16 @@ void Loudness::updateMeters() noexcept
     const double momentaryEnergy = meanOfLastBlocks (std::min (n, 4));
     const double shortTermEnergy = meanOfLastBlocks (std::min (n, 30));
 
-    const auto m = (float) energyToLoudness (momentaryEnergy);
-    momentary.store (m);
-    shortTerm.store ((float) energyToLoudness (shortTermEnergy));
+    // With several evaluations per block, the steps publish these instead.
+    if (evaluations == 1)
+    {
+        const auto m = (float) energyToLoudness (momentaryEnergy);
+        momentary.store (m);
+        publishShortTerm ((float) energyToLoudness (shortTermEnergy));
 
-    if (m > momentaryMax.load())
-        momentaryMax.store (m);
+        if (m > momentaryMax.load())
+            momentaryMax.store (m);
+    }
 
     if (n < 4)
         return;

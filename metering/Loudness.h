@@ -12,6 +12,8 @@
 
 namespace cvn::master
 {
+class TruePeakWorker;
+
 /** BS.1770 energy to loudness: L(z) = 10 log10(z + 1e-20) - 0.691, z a mean
     weighted square. The 1e-20 turns silence into -200.691 LUFS instead of -inf. */
 inline double energyToLoudness (double meanSquare) noexcept
@@ -65,8 +67,11 @@ public:
         double lufs, lower, upper;
     };
 
-    /** Prepare time: sizes both halves for `capacity` entries (made even, at least 2). */
-    void allocate (int capacity);
+    /** Prepare time: sizes both halves for `capacity` entries (made even, at least 2).
+        A growable history never drops anything: it keeps every entry in one
+        half, sized for `capacity`, and doubles it when full. Growing allocates,
+        so only an offline measurement asks for it. */
+    void allocate (int capacity, bool growable = false);
     /** Audio thread: forgets every entry. */
     void clear() noexcept;
     /** Audio thread: adds one entry, dropping the oldest half first when full. */
@@ -74,7 +79,7 @@ public:
 
     // The queries below run on the audio thread, between pushes.
     int size() const noexcept { return halves[0].size() + halves[1].size(); }
-    int getCapacity() const noexcept { return 2 * halfCapacity; }
+    int getCapacity() const noexcept { return growable ? halfCapacity : 2 * halfCapacity; }
     /** Count and sum of the entries that pass the gate: O(log n). */
     Tally above (const Gate& gate) const noexcept;
     /** The entry of the given rank in ascending order (0 = smallest; rank < size()): O(log^2 n). */
@@ -88,6 +93,8 @@ private:
     {
     public:
         void allocate (int maxNodes);
+        /** Room for more nodes, keeping the tree (nodes are linked by index). */
+        void grow (int maxNodes);
         void clear() noexcept { root = -1; used = 0; }
         int size() const noexcept { return used; }
         void insert (double key) noexcept;
@@ -117,6 +124,7 @@ private:
     std::array<Tree, 2> halves;
     int newer = 0;             // index of the half being filled
     int halfCapacity = 18000;
+    bool growable = false;
 };
 
 //==============================================================================
@@ -126,11 +134,15 @@ private:
 
     The gated histories are bounded: integrated loudness and LRA cover everything
     since the last reset during the first hour, then the last 30 to 60 minutes.
+    Momentary and short-term loudness are evaluated at the end of every 100 ms
+    block. Both limits suit a live meter; a file measurement configures the
+    engine otherwise (see Configuration): whole-programme histories, a 10 ms
+    evaluation step for the maxima, and true peak measured on other threads.
 
     Threads: everything runs on the audio thread (prepare while no block runs).
     The results are atomics so that the processor can copy them out; the audio
-    thread is their only writer. After prepare nothing allocates, locks or waits,
-    at any age of the measurement. */
+    thread is their only writer. With the default configuration nothing
+    allocates, locks or waits after prepare, at any age of the measurement. */
 class Loudness final
 {
 public:
@@ -150,13 +162,64 @@ public:
         hour of 100 ms blocks. */
     static constexpr int kDefaultHistoryCapacity = 36000;
 
+    /** How the engine measures, beyond rate, block size and channels. The
+        defaults are the live plug-in's; an offline file measurement changes
+        them. Takes effect at the next prepare(). */
+    struct Configuration
+    {
+        /** 100 ms blocks each gated history keeps before its oldest half drops. */
+        int historyCapacity = kDefaultHistoryCapacity;
+
+        /** Integrated loudness and LRA over the whole programme however long:
+            the histories are sized at prepare for `expectedSamples` per channel
+            (0 when unknown) and grow beyond it instead of dropping anything.
+            Growing allocates while measuring. */
+        bool wholeProgramme = false;
+        int64_t expectedSamples = 0;
+
+        /** Momentary and short-term evaluations per 100 ms block, 1 .. 10. On
+            the 100 ms grid alone a burst that falls between two evaluations is
+            never seen in a window of its own and the maxima underread it by up
+            to about half an LU; ten evaluations (every 10 ms) follow EBU Tech
+            3341. With more than one, the published momentary, short-term and
+            their maxima come from these evaluations, and their windows count
+            the time before the first sample as silence. The gated measurements
+            keep their 100 ms step. */
+        int evaluationsPerBlock = 1;
+
+        /** A channel measured for true peak but left out of the loudness sum
+            (an LFE channel: BS.1770 excludes it), or -1. */
+        int excludedChannel = -1;
+
+        /** Measure each channel's true peak on a thread of its own, behind
+            process(): the true-peak results are brought up to date by
+            flushTruePeak(). The figures are the same as in-line. Allocates,
+            locks and waits: offline only. */
+        bool truePeakThreads = false;
+    };
+
+    /** Receives every evaluation when there are several per 100 ms block. */
+    struct EvaluationListener
+    {
+        virtual ~EvaluationListener() = default;
+        /** Audio thread: the loudness (LUFS) of the 400 ms and 3 s windows that end here. */
+        virtual void loudnessEvaluated (float momentaryLufs, float shortTermLufs) noexcept = 0;
+    };
+
     Loudness();
     ~Loudness();
+
+    /** While no block runs: the configuration for the next prepare(). */
+    void configure (const Configuration& newConfiguration);
+    const Configuration& getConfiguration() const noexcept { return configuration; }
+
+    /** While no block runs: who hears of every evaluation (null: nobody). */
+    void setEvaluationListener (EvaluationListener* listener) noexcept { evaluationListener = listener; }
 
     /** Audio thread while no block runs (allocates): sets up the filters, the
         oversampler and the histories for this rate, block size and channel
         count (1 .. 6), and starts every measurement afresh except the momentary
-        maximum. */
+        and short-term maxima. */
     void prepare (double sampleRate, int largestBlock, int channels);
 
     /** Audio thread: measures the buffer (true peak, then loudness). Any block
@@ -175,9 +238,18 @@ public:
         caps without an hour of audio. A non-finite value counts as silence. */
     void pushBlock (double meanSquare) noexcept;
 
-    /** Results. Written by the audio thread only. */
+    /** Audio thread, with true-peak threads configured: waits until they have
+        measured everything given to process(), then publishes truePeakMax and,
+        as truePeak, the peak of everything since prepare or reset. Without
+        them it does nothing. */
+    void flushTruePeak();
+
+    /** Results. Written by the audio thread only. shortTermMax, the largest
+        short-term loudness since the last reset, survives a prepare like
+        momentaryMax. */
     std::atomic<float> integrated { -100.0f }, momentary { -100.0f }, shortTerm { -100.0f }, lra { 0.0f },
-                       truePeak { -100.0f }, truePeakMax { -100.0f }, momentaryMax { -100.0f };
+                       truePeak { -100.0f }, truePeakMax { -100.0f }, momentaryMax { -100.0f },
+                       shortTermMax { -100.0f };
 
     // Inspection; any thread while no block runs.
     const Biquad& getPreFilter() const noexcept { return preFilter; }
@@ -188,12 +260,19 @@ public:
     int getNumBlocks() const noexcept { return numBlocks; }
     int getNumGatingBlocks() const noexcept { return gatingBlocks.size(); }
     int getNumShortTermBlocks() const noexcept { return shortTermBlocks.size(); }
+    int getEvaluationsPerBlock() const noexcept { return evaluations; }
 
 private:
     void measureTruePeak (const juce::AudioBuffer<float>& buffer, int numChans, int numSamples) noexcept;
+    void queueTruePeak (const juce::AudioBuffer<float>& buffer, int numChans, int numSamples);
     void measureLoudness (const juce::AudioBuffer<float>& buffer, int numChans, int numSamples) noexcept;
+    // withStep: also sum the energy into stepEnergy (several evaluations per block).
+    template <bool withStep>
     double filterStereo (const float* left, const float* right, int numSamples, double energy) noexcept;
+    template <bool withStep>
     double filterAny (const juce::AudioBuffer<float>& buffer, int numChans, int start, int numSamples, double energy) noexcept;
+    void completeEvaluationStep() noexcept;
+    void publishShortTerm (float value) noexcept;
     void updateMeters() noexcept;
     void updateIntegrated() noexcept;
     void updateRange() noexcept;
@@ -216,12 +295,24 @@ private:
     int recentWrite = 0;
     int numBlocks = 0;
 
+    Configuration configuration;
     int historyCapacity = kDefaultHistoryCapacity;
     GatedHistory gatingBlocks, shortTermBlocks;
     GatedHistory::Gate absoluteGate { -70.0 };
 
+    // Several evaluations per block: the energy sums of the last 30 blocks'
+    // worth of evaluation steps, newest at stepWrite - 1; zero before the start.
+    int evaluations = 1;
+    int evaluationIndex = 0;  // steps completed in the current 100 ms block
+    int nextEvaluation = 0;   // block fill at which the current step ends
+    double stepEnergy = 0.0;
+    std::vector<double> stepEnergies;
+    int stepWrite = 0;
+    EvaluationListener* evaluationListener = nullptr;
+
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     juce::AudioBuffer<float> scratch;
+    std::vector<std::unique_ptr<TruePeakWorker>> truePeakWorkers;
 
     JUCE_DECLARE_NON_COPYABLE (Loudness)
 };

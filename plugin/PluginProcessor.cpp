@@ -60,10 +60,11 @@ void ZarnellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedS
     correlationWindow.reset (std::max (1, (int) std::lround (newSampleRate * 0.3)));
     heldPeak.reset();
 
-    // The engines always measure two channels, whatever the host's layout.
+    // The engines always measure two channels, whatever the host's layout
+    // (only a file measurement gives the loudness engine the file's channels).
     vuMeter.prepare (newSampleRate, 2);
     rmsMeter.prepare (newSampleRate, 2, 0.3);
-    loudness.prepare (newSampleRate, maximumExpectedSamplesPerBlock, 2);
+    loudness.prepare (newSampleRate, maximumExpectedSamplesPerBlock, loudnessChannels);
 }
 
 void ZarnellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -11,7 +11,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class MeterHttpServer;
 
@@ -113,7 +115,63 @@ public:
 
     double getSampleRateInUse() const noexcept { return sampleRate; }
 
+    //==============================================================================
+    // File measurement: the command-line meter runs this same processor over
+    // audio files, as fast as it can or at the file's own pace. The plug-in
+    // never calls any of it and keeps its live behaviour exactly.
+
+    struct FileMeasurement
+    {
+        /** The file's length per channel (an estimate will do; 0: unknown or endless). */
+        int64_t totalSamplesPerChannel = 0;
+        /** Integrated loudness and LRA over the whole programme, however long,
+            instead of the live meter's last 30 to 60 minutes after the first hour. */
+        bool wholeProgramme = true;
+        /** Channels given to processFileBlock, in the loudness engine's order:
+            1 (mono, measured once), 2, or L R C Ls Rs and optionally the LFE (1 .. 6). */
+        int numChannels = 2;
+        /** The LFE's index among them, measured for peaks but not for loudness; -1: none. */
+        int lfeChannel = -1;
+        /** Momentary and short-term (and their maxima) every 10 ms instead of every 100 ms. */
+        bool tenMillisecondSteps = true;
+        /** Record momentary and short-term every this many seconds, a multiple of
+            0.01 (0: no series). Point i is the reading at (i + 1) times the step. */
+        double seriesStepSeconds = 0.0;
+        /** Faster than real time: each channel's true peak on a thread of its own. */
+        bool truePeakThreads = false;
+    };
+
+    /** The file's figures. Floors as the engines give them where there is no
+        reading: -100 integrated and true peak, 0 LRA, -200.691 LUFS for silent
+        windows, -180 dBFS sample peak for digital silence. */
+    struct FileReadings
+    {
+        float integrated, lra, momentaryMax, shortTermMax, shortTerm; // LUFS, LU, LUFS, LUFS, LUFS (the last 3 s)
+        float truePeakMax, samplePeakMax;                             // dBTP, dBFS over every channel
+        int64_t samplesPerChannel;
+    };
+
+    /** Message thread (or the feeding thread while no block runs), before
+        prepareToPlay, which then sets the engines up for the file. */
+    void configureForFileMeasurement (const FileMeasurement& settings);
+    /** Feeding thread: measures one block of the file, laid out as configured.
+        The stereo meters (VU, RMS, peaks, phase) see channels 0 and 1, a mono
+        file on both sides. */
+    void processFileBlock (const juce::AudioBuffer<float>& block);
+    /** Feeding thread, after the last block: completes the true peak and returns
+        the figures of everything measured since prepareToPlay. */
+    FileReadings finishFileMeasurement();
+    /** Feeding thread: the recorded series (LUFS). */
+    const std::vector<float>& getMomentarySeries() const noexcept;
+    const std::vector<float>& getShortTermSeries() const noexcept;
+
 private:
+    struct FileMode;
+    struct FileModeDeleter
+    {
+        void operator() (FileMode*) const noexcept;
+    };
+
     void timerCallback() override;
     bool hostTransportIsPlaying();
 
@@ -127,6 +185,8 @@ private:
     cvn::master::VuMeter vuMeter;
     cvn::master::RmsMeter rmsMeter;
     cvn::master::Loudness loudness;
+    int loudnessChannels = 2; // the plug-in's; a file measurement sets the file's
+    std::unique_ptr<FileMode, FileModeDeleter> fileMode;
 
     std::unique_ptr<MeterHttpServer> meterServer;
 

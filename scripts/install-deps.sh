@@ -38,3 +38,6 @@ fi
 # Lua session and export tools; python3, curl and ss read its renders and the
 # plug-in's meter server.
 $SUDO apt-get install -y -q --no-install-recommends ardour python3 curl iproute2
+
+# bench/compare-file-meters.sh times whole processes with /usr/bin/time.
+$SUDO apt-get install -y -q --no-install-recommends time

@@ -24,8 +24,11 @@ ctest --test-dir build --output-on-failure -j 2 --timeout 900
 
 if [ "${ZARNELL_SKIP_SANITIZERS:-0}" != "1" ]; then
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+    # No vptr check: the core library hides its symbols (as JUCE plug-in targets
+    # do), so a test program sees other type_info copies of JUCE's classes and
+    # the check reports correctly typed objects as wrong ones.
     configure build-asan -DZARNELL_SANITIZE=address,undefined -DZARNELL_BUILD_BENCH=OFF \
-        -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=undefined"
+        -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=undefined -fno-sanitize=vptr"
     cmake --build build-asan --target zarnell_tests -j "$jobs"
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer tests"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -677,3 +677,212 @@ TEST (LoudnessVsLibebur128, GeneratedProgrammes)
         EXPECT_NEAR (meter.lra.load(), peer.range(), 1.0) << c.name;
     }
 }
+
+//==============================================================================
+// The file measurement's configurations of the same engine.
+
+namespace
+{
+Loudness::Configuration fileConfiguration (int64_t expectedSamples, bool truePeakThreads)
+{
+    Loudness::Configuration c;
+    c.wholeProgramme = true;
+    c.expectedSamples = expectedSamples;
+    c.evaluationsPerBlock = 10;
+    c.truePeakThreads = truePeakThreads;
+    return c;
+}
+
+/** A 0.4 s tone burst (both channels) in silence, starting `onset` seconds in. */
+Generator burst (double onset, double seconds, double dbfs)
+{
+    return [=] (int, int64_t i)
+    {
+        const double t = (double) i / kRate;
+        return t >= onset && t < onset + seconds ? sine (dbToGain (dbfs), 1000.0, kRate, i) : 0.0f;
+    };
+}
+} // namespace
+
+TEST (LoudnessFileConfiguration, WithinTheFirstHourOnlyTheMaximaChange)
+{
+    // One second of silence, then music whose level steps every 5 s. The gated
+    // figures and the true peak come out bit for bit as live; the maxima see
+    // at least what the 100 ms grid sees.
+    MusicLike music (kRate, 3);
+    const double gains[] = { 1.0, 0.25, 0.6, 0.05, 1.3, 0.4 };
+    const Generator gen = [&] (int c, int64_t i)
+    {
+        if (i < samplesOf (1.0))
+            return 0.0f;
+        return (float) gains[(size_t) (i / samplesOf (5.0)) % 6] * music (c, i);
+    };
+
+    Loudness live, file;
+    live.prepare (kRate, 512, 2);
+    file.configure (fileConfiguration (samplesOf (31.0), true));
+    file.prepare (kRate, 512, 2);
+    run (live, gen, 31.0);
+    run (file, gen, 31.0);
+    file.flushTruePeak();
+
+    EXPECT_EQ (file.getEvaluationsPerBlock(), 10);
+    EXPECT_EQ (file.integrated.load(), live.integrated.load());
+    EXPECT_EQ (file.lra.load(), live.lra.load());
+    EXPECT_EQ (file.truePeakMax.load(), live.truePeakMax.load());
+    EXPECT_EQ (file.getNumGatingBlocks(), live.getNumGatingBlocks());
+    EXPECT_GE (file.momentaryMax.load(), live.momentaryMax.load() - 1e-4f);
+    EXPECT_GE (file.shortTermMax.load(), live.shortTermMax.load() - 1e-4f);
+    EXPECT_LT (file.momentaryMax.load() - live.momentaryMax.load(), 0.5f);
+    EXPECT_GT (live.lra.load(), 3.0f);
+}
+
+TEST (LoudnessFileConfiguration, TruePeakThreadsRunConcurrentlyAndFindTheInLineFigure)
+{
+    // Quarter-rate sines between their samples and music, at assorted block
+    // sizes; a reset part-way checks that the threads start afresh as well.
+    struct Case
+    {
+        int channels, excluded;
+    };
+    for (const auto& c : { Case { 1, -1 }, Case { 2, -1 }, Case { 6, 5 } })
+    {
+        MusicLike music (kRate, 8);
+        const Generator gen = [&] (int ch, int64_t i)
+        {
+            const double level = 0.3 + 0.1 * ch;
+            return (i / 4800) % 7 == ch ? sine (level + 0.5, kRate / 4.0, kRate, i, M_PI / 4.0) : (float) level * music (ch % 2, i);
+        };
+
+        Loudness inLine, threaded;
+        Loudness::Configuration config;
+        config.excludedChannel = c.excluded;
+        inLine.configure (config);
+        config.truePeakThreads = true;
+        threaded.configure (config);
+        inLine.prepare (kRate, 4800, c.channels);
+        threaded.prepare (kRate, 4800, c.channels);
+
+        const auto audio = makeBuffer (c.channels, (int) samplesOf (6.0), [&] (int ch, int i) { return gen (ch, i); });
+        auto both = [&] (juce::AudioBuffer<float>& b)
+        {
+            inLine.process (b);
+            threaded.process (b);
+        };
+
+        juce::AudioBuffer<float> first (const_cast<float* const*> (audio.getArrayOfReadPointers()), c.channels, 0, (int) samplesOf (3.0));
+        forEachBlock (first, { 64, 512, 37, 4800, 1 }, both);
+        threaded.flushTruePeak();
+        EXPECT_EQ (threaded.truePeakMax.load(), inLine.truePeakMax.load()) << c.channels;
+        EXPECT_GT (inLine.truePeakMax.load(), -3.0f);
+
+        inLine.reset();
+        threaded.reset();
+        juce::AudioBuffer<float> second (const_cast<float* const*> (audio.getArrayOfReadPointers()), c.channels,
+                                         (int) samplesOf (3.0), (int) samplesOf (3.0));
+        forEachBlock (second, { 1000, 17, 512 }, both);
+        threaded.flushTruePeak();
+        EXPECT_EQ (threaded.truePeakMax.load(), inLine.truePeakMax.load()) << c.channels << " after a reset";
+        EXPECT_EQ (threaded.integrated.load(), inLine.integrated.load()) << c.channels;
+    }
+}
+
+TEST (LoudnessFileConfiguration, AWholeProgrammeKeepsEveryBlockPastTheHour)
+{
+    // Forty minutes at -10 LUFS, then forty at -18: live, the first half has
+    // dropped out; for the whole programme both halves count equally, whether
+    // the histories were sized for it up front or grew into it.
+    const double loud = energyOf (-10.0), quiet = energyOf (-18.0);
+    const int blocks = 48000;
+
+    Loudness live, sized, grown;
+    live.prepare (kRate, 512, 2);
+    sized.configure (fileConfiguration ((int64_t) blocks * 4800, false));
+    sized.prepare (kRate, 512, 2);
+    grown.configure (fileConfiguration (0, false));
+    grown.prepare (kRate, 512, 2);
+    EXPECT_GE (sized.getHistoryCapacity(), blocks);
+    EXPECT_LT (grown.getHistoryCapacity(), 1000);
+
+    for (int n = 1; n <= blocks; ++n)
+        for (auto* meter : { &live, &sized, &grown })
+            meter->pushBlock (n <= blocks / 2 ? loud : quiet);
+
+    EXPECT_EQ (sized.getNumGatingBlocks(), blocks - 3);
+    EXPECT_EQ (sized.getNumShortTermBlocks(), blocks - 29);
+    EXPECT_EQ (sized.getNumBlocks(), blocks);
+    EXPECT_NEAR (sized.integrated.load(), cvn::master::energyToLoudness ((loud + quiet) / 2.0), 1e-3);
+    EXPECT_NEAR (sized.lra.load(), 8.0f, 1e-3f);
+
+    EXPECT_EQ (grown.getNumGatingBlocks(), sized.getNumGatingBlocks());
+    EXPECT_EQ (grown.integrated.load(), sized.integrated.load());
+    EXPECT_EQ (grown.lra.load(), sized.lra.load());
+
+    // Live, the first 30 minutes dropped at the hour: 10 loud minutes and 40 quiet ones remain.
+    EXPECT_EQ (live.getNumGatingBlocks(), blocks - 3 - 18000);
+    EXPECT_NEAR (live.integrated.load(), cvn::master::energyToLoudness ((6000 * loud + 24000 * quiet) / 30000), 0.01);
+}
+
+TEST (LoudnessFileConfiguration, TenMillisecondStepsCatchABurstBetweenTheGridPoints)
+{
+    // A 400 ms burst from 1.05 s: on the 100 ms grid no window holds all of it
+    // (the best holds 350 ms, 0.58 LU short); every 10 ms, one window does.
+    struct Listener final : Loudness::EvaluationListener
+    {
+        int count = 0;
+        float largest = -300.0f;
+        void loudnessEvaluated (float m, float) noexcept override
+        {
+            ++count;
+            largest = std::max (largest, m);
+        }
+    } listener;
+
+    Loudness steady, live, file;
+    steady.prepare (kRate, 512, 2);
+    run (steady, burst (0.0, 5.0, -20.0), 5.0);
+    const float level = steady.momentary.load();
+
+    live.prepare (kRate, 512, 2);
+    file.configure (fileConfiguration (samplesOf (3.45), false));
+    file.setEvaluationListener (&listener);
+    file.prepare (kRate, 512, 2);
+    run (live, burst (1.05, 0.4, -20.0), 3.45);
+    run (file, burst (1.05, 0.4, -20.0), 3.45);
+
+    std::printf ("[ 10 ms max ] steady %+7.3f  file %+7.3f  live %+7.3f\n", level, file.momentaryMax.load(), live.momentaryMax.load());
+    EXPECT_NEAR (file.momentaryMax.load(), level, 0.05f);
+    EXPECT_LT (live.momentaryMax.load(), level - 0.4f);
+    EXPECT_EQ (listener.count, 345);
+    EXPECT_EQ (listener.largest, file.momentaryMax.load());
+    // The 3 s window holds the whole burst on either grid.
+    EXPECT_NEAR (file.shortTermMax.load(), level - 10.0f * std::log10 (7.5f), 0.05f);
+}
+
+TEST (LoudnessFileConfiguration, AnExcludedChannelIsPeakMeasuredButWeighsNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int channel;
+    };
+    float front = 0.0f;
+    for (const auto& c : { Case { "L", 0 }, Case { "Ls", 3 }, Case { "LFE", 5 } })
+    {
+        Loudness meter;
+        Loudness::Configuration config;
+        config.excludedChannel = 5;
+        meter.configure (config);
+        meter.prepare (kRate, 512, 6);
+        feed (6, samplesOf (3.0), 512, [&] (int ch, int64_t i) { return ch == c.channel ? sine (0.1, 1000.0, kRate, i) : 0.0f; },
+              [&] (juce::AudioBuffer<float>& b) { meter.process (b); });
+
+        EXPECT_NEAR (meter.truePeakMax.load(), -20.0f, 0.1f) << c.name;
+        if (c.channel == 0)
+            front = meter.integrated.load();
+        else if (c.channel == 3)
+            EXPECT_NEAR (meter.integrated.load() - front, 10.0f * std::log10 (1.41f), 0.01f) << c.name;
+        else
+            EXPECT_EQ (meter.integrated.load(), -100.0f) << c.name;
+    }
+}

@@ -157,10 +157,14 @@ TEST (MeterServer, ClosedStreamEndsItsThread)
         c.send ("GET /stream HTTP/1.1\r\n\r\n");
         c.readFor (150);
     } // the client goes away
-    pumpMessages (300); // a few frame periods: the next write fails and the thread ends
-
-    fetch (port, "GET /data HTTP/1.1\r\n\r\n"); // the next accept reaps the finished threads
-    fetch (port, "GET /data HTTP/1.1\r\n\r\n");
+    // Within a few frame periods the next write fails and the thread ends; the
+    // next accept reaps it. Polled, as a slow (sanitized) build takes longer.
+    const auto t0 = Clock::now();
+    do
+    {
+        pumpMessages (100);
+        fetch (port, "GET /data HTTP/1.1\r\n\r\n");
+    } while (p.getServer()->getNumConnections() > 1 && msSince (t0) < 5000.0);
     EXPECT_LE (p.getServer()->getNumConnections(), 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace zarnell::test
@@ -16,6 +17,9 @@ class EditorSuite : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // Editors open at their design size whatever display the tests run on
+        // (the default zoom follows the primary display).
+        setenv ("CVN_UI_ZOOM", "100", 1);
         processor = std::make_unique<ZarnellProcessor>();
         processor->prepareToPlay (48000.0, 512);
     }

@@ -133,6 +133,11 @@ TEST_F (EditorOnScreen, OpeningAndClosingTwentyTimesLeavesNothingBehind)
         for (const auto& phrase : cvn::legacy::meterPhrases())
             cvn::legacy::drawTagline (g, phrase, 1.0f, juce::Colours::green, 1.0f, 868);
     }
+    // Caches keyed by the live readings' text (glyph runs of changing numbers)
+    // keep settling for a while; a leak grows without end, so measure a second
+    // window of twenty after the first.
+    for (int i = 0; i < 20; ++i)
+        cycle();
     const long long before = liveBlocks.load();
     for (int i = 0; i < 20; ++i)
         cycle();

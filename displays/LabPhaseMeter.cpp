@@ -1,0 +1,165 @@
+#include "displays/LabPhaseMeter.h"
+
+#include <cmath>
+
+namespace cvn::meters
+{
+const juce::Colour LabPhaseMeter::kPhosphor { 0xff39ff88 };
+
+namespace
+{
+const juce::String kCorr { "CORR" }, kMinusOne { "-1" }, kZero { "0" }, kPlusOne { "+1" };
+const juce::String kMid { "M" }, kLeft { "L" }, kRight { "R" }, kSide { "S" };
+
+constexpr float kDiagonal = 0.7071f;   // cos 45 degrees: where the L and R ticks sit
+constexpr float kFade = 0.66f;         // afterglow kept per frame: under 2 % after ten frames
+constexpr int kDotStride = 6;          // every sixth pair: 342 dots a frame
+constexpr float kMaxGain = 12.5f;      // a quiet signal is enlarged at most this much
+} // namespace
+
+LabPhaseMeter::LabPhaseMeter (const juce::String& label, const PhaseFeed* feedToRead)
+    : LabTile (label, 6.0f), feed (feedToRead),
+      font13 (cvn::shell::mono (13.0f, true)), font14 (cvn::shell::mono (14.0f, true)), font16 (cvn::shell::mono (16.0f, true))
+{
+}
+
+LabPhaseMeter::~LabPhaseMeter() = default;
+
+LabPhaseMeter::Layout LabPhaseMeter::layoutFor (juce::Rectangle<float> body) noexcept
+{
+    Layout l;
+    const float e = juce::jmin (0.55f * body.getWidth(), body.getHeight());
+    if (e < 24.0f)
+        return l;
+
+    l.hasTarget = true;
+    l.target = { body.getX(), body.getY() + (body.getHeight() - e) / 2.0f, e, e };
+
+    const float gap = juce::jmin (8.0f, body.getWidth() - e);
+    l.columnLeft = body.getX() + e + gap;
+    l.columnWidth = body.getWidth() - e - gap;
+    l.blockTop = body.getY() + (body.getHeight() - 70.0f) / 2.0f;
+    l.barTop = l.blockTop + 20.0f;
+    l.barLeft = l.columnLeft + 2.0f;
+    l.barWidth = l.columnWidth - 4.0f;
+    l.barCentre = l.barLeft + l.barWidth / 2.0f;
+    return l;
+}
+
+float LabPhaseMeter::markerX (const Layout& l, float correlation) noexcept
+{
+    return l.barCentre + (l.barWidth / 2.0f - 2.0f) * juce::jlimit (-1.0f, 1.0f, correlation);
+}
+
+juce::String LabPhaseMeter::formatCorrelation (float c)
+{
+    return (c >= 0.0f ? "+" : "-") + juce::String (std::abs (c), 1);
+}
+
+void LabPhaseMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
+{
+    const auto l = layoutFor (body);
+    if (! l.hasTarget)
+        return;
+
+    const auto accent = p.accent;
+    drawTarget (g, l.target);
+
+    const float c = feed != nullptr ? feed->correlation.load() : 0.0f;
+    const auto valueColour = c < 0.0f ? p.warn : p.accent;
+
+    g.setColour (kPhosphor);
+    g.setFont (font14);
+    g.drawText (kCorr, juce::Rectangle<float> (l.columnLeft, l.blockTop, l.columnWidth, 16.0f), juce::Justification::centredLeft, false);
+
+    const float bt = l.barTop;
+    g.setColour (kPhosphor.withAlpha (0.3f));
+    g.drawRect (l.barLeft, bt, l.barWidth, 10.0f, 1.0f);
+    g.setColour (accent.withAlpha (0.3f));
+    g.drawLine (l.barCentre, bt, l.barCentre, bt + 10.0f, 1.0f);
+
+    const float mx = markerX (l, c);
+    g.setColour (valueColour);
+    g.fillRect ((float) std::round (mx) - 1.0f, bt + 1.0f, 2.0f, 8.0f);
+    marker.clear();
+    marker.addTriangle (mx - 3.0f, bt - 1.0f, mx + 3.0f, bt - 1.0f, mx, bt + 3.0f);
+    g.fillPath (marker);
+
+    g.setColour (accent);
+    g.setFont (font13);
+    const float labelTop = bt + 12.0f;
+    g.drawText (kMinusOne, juce::Rectangle<float> (l.barLeft, labelTop, 24.0f, 14.0f), juce::Justification::centredLeft, false);
+    g.drawText (kZero, juce::Rectangle<float> (l.barCentre - 12.0f, labelTop, 24.0f, 14.0f), juce::Justification::centred, false);
+    g.drawText (kPlusOne, juce::Rectangle<float> (l.barLeft + l.barWidth - 24.0f, labelTop, 24.0f, 14.0f),
+                juce::Justification::centredRight, false);
+
+    g.setColour (valueColour);
+    g.setFont (font16);
+    g.drawText (formatCorrelation (c), juce::Rectangle<float> (l.columnLeft, bt + 28.0f, l.columnWidth, 20.0f),
+                juce::Justification::centred, false);
+}
+
+void LabPhaseMeter::drawTarget (juce::Graphics& g, juce::Rectangle<float> square)
+{
+    const auto* palette = getPalette();
+    const auto accent = palette != nullptr ? palette->accent : kPhosphor;
+    const float e = square.getWidth();
+    const float cx = square.getCentreX(), cy = square.getCentreY();
+    const float r = e / 2.0f - 8.0f;
+
+    g.setColour (kPhosphor.withAlpha (0.16f));
+    for (float radius : { r, 2.0f * r / 3.0f, r / 3.0f })
+        g.drawEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius, 1.0f);
+
+    g.setColour (kPhosphor.withAlpha (0.26f));
+    g.drawLine (cx, cy - r, cx, cy + r, 1.0f);
+    g.drawLine (cx - r, cy, cx + r, cy, 1.0f);
+
+    const float d = kDiagonal * r;
+    g.setColour (accent.withAlpha (0.55f));
+    g.drawLine (cx - 0.8f * d, cy - 0.8f * d, cx - d, cy - d, 1.0f);
+    g.drawLine (cx + 0.8f * d, cy - 0.8f * d, cx + d, cy - d, 1.0f);
+
+    const int q = juce::jmax (1, juce::roundToInt (e));
+    if (! afterglow.isValid() || afterglow.getWidth() != q)
+        afterglow = juce::Image (juce::Image::ARGB, q, q, true, juce::SoftwareImageType());
+    afterglow.multiplyAllAlphas (kFade);
+
+    if (feed != nullptr)
+    {
+        // One read of every slot, so that the gain and the dots agree.
+        float peak = 0.0f;
+        for (int i = 0; i < PhaseFeed::kSize; ++i)
+        {
+            left[(size_t) i] = feed->leftAt (i);
+            right[(size_t) i] = feed->rightAt (i);
+            peak = juce::jmax (peak, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]));
+        }
+
+        if (peak > 1.0e-6f)
+        {
+            const float k = 1.0f / juce::jmax (1.0f / kMaxGain, peak);
+            juce::Graphics ig (afterglow);
+            ig.setColour (kPhosphor.withAlpha (0.8f));
+            const float half = e / 2.0f;
+            for (size_t i = 0; i < (size_t) PhaseFeed::kSize; i += kDotStride)
+            {
+                const float side = (right[i] - left[i]) * 0.5f * k;
+                const float mid = (left[i] + right[i]) * 0.5f * k;
+                if (side * side + mid * mid > 1.02f)
+                    continue;
+                ig.fillRect (half + side * r - 0.7f, half - mid * r - 0.7f, 1.4f, 1.4f);
+            }
+        }
+    }
+
+    g.drawImageAt (afterglow, juce::roundToInt (square.getX()), juce::roundToInt (square.getY()));
+
+    g.setColour (accent);
+    g.setFont (font13);
+    g.drawText (kMid, juce::Rectangle<float> (cx - 8.0f, cy - r - 1.0f, 16.0f, 14.0f), juce::Justification::centred, false);
+    g.drawText (kLeft, juce::Rectangle<float> (cx - d - 18.0f, cy - d - 16.0f, 16.0f, 14.0f), juce::Justification::centredRight, false);
+    g.drawText (kRight, juce::Rectangle<float> (cx + d + 2.0f, cy - d - 16.0f, 16.0f, 14.0f), juce::Justification::centredLeft, false);
+    g.drawText (kSide, juce::Rectangle<float> (cx + r - 16.0f, cy - 16.0f, 16.0f, 14.0f), juce::Justification::centredRight, false);
+}
+} // namespace cvn::meters

@@ -1,0 +1,125 @@
+#include "displays/LabRtaMeter.h"
+
+#include <cmath>
+
+namespace cvn::meters
+{
+const juce::Colour LabRtaMeter::kPhosphor { 0xff39ff88 };
+
+namespace
+{
+const juce::String kLabel100 { "100" }, kLabel1k { "1k" }, kLabel10k { "10k" };
+
+// x of a frequency on the 20 Hz .. 20 kHz axis (three decades).
+float freqX (juce::Rectangle<float> plot, float hz) noexcept
+{
+    return plot.getX() + plot.getWidth() * std::log10 (hz / 20.0f) / 3.0f;
+}
+
+// y of a level on the +6 .. -72 dB axis.
+float levelY (juce::Rectangle<float> plot, float db) noexcept
+{
+    const float v = juce::jlimit (RtaAnalysis::kFloorDb, RtaAnalysis::kTopDb, db);
+    return plot.getY() + plot.getHeight() * (RtaAnalysis::kTopDb - v) / (RtaAnalysis::kTopDb - RtaAnalysis::kFloorDb);
+}
+} // namespace
+
+LabRtaMeter::LabRtaMeter (const juce::String& label, const PhaseFeed* feedToRead, double sampleRate)
+    : LabTile (label, 6.0f), feed (feedToRead), analysis (sampleRate), labelFont (cvn::shell::mono (13.0f, true))
+{
+    for (auto* p : { &area, &line, &peak })
+        p->preallocateSpace (3 * (RtaAnalysis::kMaxColumns + 4));
+}
+
+LabRtaMeter::~LabRtaMeter() = default;
+
+void LabRtaMeter::analyse (int columns)
+{
+    if (feed != nullptr)
+        analysis.analyse (*feed, columns);
+}
+
+juce::Rectangle<float> LabRtaMeter::plotArea (juce::Rectangle<float> body) noexcept
+{
+    // body = content rectangle less the title row: the plot keeps 2 units
+    // clear below the title and at the bottom.
+    const float ph = juce::jmax (0.0f, body.getHeight() - 4.0f);
+    if (body.getWidth() < 30.0f || ph < 20.0f)
+        return {};
+    return { body.getX(), body.getY() + 2.0f, body.getWidth(), ph };
+}
+
+void LabRtaMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
+{
+    const auto plot = plotArea (body);
+    if (plot.isEmpty())
+        return;
+
+    analyse (RtaAnalysis::columnsForWidth (plot.getWidth()));
+
+    g.setColour (juce::Colour (0xff050805).withAlpha (0.82f));
+    g.fillRect (plot);
+
+    const auto accent = p.accent;
+    g.setColour (accent.withAlpha (0.16f));
+    for (float hz : { 100.0f, 1000.0f, 10000.0f })
+        g.drawVerticalLine (juce::roundToInt (freqX (plot, hz)), plot.getY(), plot.getBottom());
+
+    g.setColour (kPhosphor.withAlpha (0.1f));
+    for (float db : { -18.0f, -42.0f, -66.0f })
+        g.drawHorizontalLine (juce::roundToInt (levelY (plot, db)), plot.getX(), plot.getRight());
+
+    const auto& smoothed = analysis.getSmoothedColumns();
+    const auto& peaks = analysis.getPeakColumns();
+    const int n = (int) smoothed.size();
+    if (n >= 2)
+    {
+        area.clear();
+        line.clear();
+        peak.clear();
+        const float step = plot.getWidth() / (float) (n - 1);
+        area.startNewSubPath (plot.getX(), plot.getBottom());
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = plot.getX() + (float) i * step;
+            const float y = levelY (plot, smoothed[(size_t) i]);
+            const float yp = levelY (plot, peaks[(size_t) i]);
+            area.lineTo (x, y);
+            if (i == 0)
+            {
+                line.startNewSubPath (x, y);
+                peak.startNewSubPath (x, yp);
+            }
+            else
+            {
+                line.lineTo (x, y);
+                peak.lineTo (x, yp);
+            }
+        }
+        area.lineTo (plot.getRight(), plot.getBottom());
+        area.closeSubPath();
+
+        g.setColour (kPhosphor.withAlpha (0.26f));
+        g.fillPath (area);
+        g.setColour (kPhosphor);
+        g.strokePath (line, juce::PathStrokeType (1.2f));
+        g.setColour (accent.withAlpha (0.85f));
+        g.strokePath (peak, juce::PathStrokeType (1.0f));
+    }
+
+    g.setColour (kPhosphor.withAlpha (0.22f));
+    g.drawRect (plot, 1.0f);
+
+    g.setColour (accent.withAlpha (0.8f));
+    g.setFont (labelFont);
+    const float labelTop = plot.getBottom() - 14.0f;
+    auto label = [&] (const juce::String& text, float hz, float width)
+    {
+        g.drawText (text, juce::Rectangle<float> (freqX (plot, hz) - width / 2.0f, labelTop, width, 13.0f),
+                    juce::Justification::centred, false);
+    };
+    label (kLabel100, 100.0f, 32.0f);
+    label (kLabel1k, 1000.0f, 28.0f);
+    label (kLabel10k, 10000.0f, 32.0f);
+}
+} // namespace cvn::meters

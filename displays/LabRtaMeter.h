@@ -1,0 +1,50 @@
+#pragma once
+
+#include "displays/LabTile.h"
+#include "displays/RtaAnalysis.h"
+
+namespace cvn::meters
+{
+/** The spectrum tile: a real-time analyser of the mid signal over the feed's
+    last 2048 pairs, on a logarithmic 20 Hz .. 20 kHz axis from -72 to +6 dB,
+    drawn as a filled, smoothed curve with a falling peak line.
+
+    The analysis runs once per paint (the editor repaints at 60 Hz), so the
+    tile has no timer; a tile that is not painted, or too small for a plot,
+    does not analyse. Message thread only. */
+class LabRtaMeter final : public LabTile
+{
+public:
+    /** The colour of the curve. */
+    static const juce::Colour kPhosphor;
+
+    /** Message thread. `feed` may be null (nothing is analysed) and must
+        outlive the tile; `sampleRate` places the bins on the frequency axis. */
+    LabRtaMeter (const juce::String& label, const PhaseFeed* feed, double sampleRate = 48000.0);
+    ~LabRtaMeter() override;
+
+    /** Message thread: the audio's rate, for the frequency axis. */
+    void setSampleRate (double rate) noexcept { analysis.setSampleRate (rate); }
+
+    /** One analysis step for the given number of display columns; nothing without a feed. */
+    void analyse (int columns);
+    /** The bin levels reduced to n display columns (see RtaAnalysis). */
+    void colsFromMags (std::vector<float>& columns, int n) const { analysis.colsFromMags (columns, n); }
+
+    const RtaAnalysis& getAnalysis() const noexcept { return analysis; }
+
+    /** The plot inside a tile body (the content below the title row), or an
+        empty rectangle when the tile is too small to draw one. */
+    static juce::Rectangle<float> plotArea (juce::Rectangle<float> body) noexcept;
+
+private:
+    void paintContent (juce::Graphics&, const cvn::shell::Palette&, juce::Rectangle<float> body) override;
+
+    const PhaseFeed* feed;
+    RtaAnalysis analysis;
+    juce::Path area, line, peak;   // reused every frame
+    juce::Font labelFont;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabRtaMeter)
+};
+} // namespace cvn::meters
