@@ -30,14 +30,9 @@ ZarnellEditor::ZarnellEditor (ZarnellProcessor& p)
     historyGraph.onQrRequest = [this] (const juce::String& path) { showQrFor (path, "HISTORY"); };
     historyGraph.onWindowSecsChanged = [this] (int secs)
     {
-        saveHistorySecs (secs);   // the one place a new history window is kept
-        hud.show ("HISTORY", HistoryGraph::formatMMSS (secs), 1200.0);
+        settings.historyWindowChange (secs, HistoryGraph::formatMMSS (secs));   // kept in the UI state file
     };
-    historyGraph.onTargetChanged = [this] (float lufs)
-    {
-        processor.targetLUFS.exchange (lufs);
-        hud.show ("TARGET", juce::String (lufs, 1) + " LUFS", 800.0);
-    };
+    historyGraph.onTargetChanged = [this] (float lufs) { settings.targetChange (lufs); };
     historyGraph.onHoverText = [this] (const juce::String& text) { hud.show ("HISTORY", text, 250.0); };
     historyGraph.setWindowSecs (loadHistorySecs(), false);   // the one place the saved window is read
 

@@ -1,3 +1,4 @@
+#include "FeedUtils.h"
 #include "RenderUtils.h"
 #include "../TestSignals.h"
 #include "displays/LabPhaseMeter.h"
@@ -13,17 +14,6 @@ using cvn::meters::PhaseFeed;
 namespace
 {
 const cvn::shell::Palette& green() { return cvn::shell::palettes()[0]; }
-
-void fill (PhaseFeed& feed, const std::function<float (int, int)>& f)
-{
-    std::vector<float> l (PhaseFeed::kSize), r (PhaseFeed::kSize);
-    for (int i = 0; i < PhaseFeed::kSize; ++i)
-    {
-        l[(size_t) i] = f (0, i);
-        r[(size_t) i] = f (1, i);
-    }
-    feed.write (l.data(), r.data(), PhaseFeed::kSize);
-}
 
 // The body of a tile of the editor's PHASE size (215 x 236): below the title row.
 const juce::Rectangle<float> kBody { 6, 23, 203, 208 };

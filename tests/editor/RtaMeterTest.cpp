@@ -1,3 +1,4 @@
+#include "FeedUtils.h"
 #include "RenderUtils.h"
 #include "../TestSignals.h"
 #include "displays/LabRtaMeter.h"
@@ -15,18 +16,6 @@ using cvn::meters::RtaAnalysis;
 
 namespace
 {
-// Fills the feed's 2048 pairs from a per-sample function of (channel, index).
-void fill (PhaseFeed& feed, const std::function<float (int, int)>& f)
-{
-    std::vector<float> l (PhaseFeed::kSize), r (PhaseFeed::kSize);
-    for (int i = 0; i < PhaseFeed::kSize; ++i)
-    {
-        l[(size_t) i] = f (0, i);
-        r[(size_t) i] = f (1, i);
-    }
-    feed.write (l.data(), r.data(), PhaseFeed::kSize);
-}
-
 float sine1k (int i) { return sine (1.0, 1000.0, 48000.0, i); }
 
 // The column whose frequency band holds f, for n columns over 20 Hz .. 20 kHz.
