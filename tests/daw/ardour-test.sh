@@ -220,17 +220,18 @@ finish_lua "$work/replay.log"
 
 # 3. Render with and without the plug-in.
 # ardour7-export has been seen to abort now and then while tearing down after
-# an export (in Ardour's own export channels): such a run is tried again.
+# an export (in Ardour's own export channels), and once to stall at the start
+# of writing on a heavily loaded machine: such a run is ended and tried again.
 export_snapshot() { # snapshot
     local try status
     for try in 1 2 3; do
         status=0
-        ardour7-export -b float -o "$work/$1.wav" "$session" "$1" > "$work/export-$1.log" 2>&1 || status=$?
+        timeout -k 5 120 ardour7-export -b float -o "$work/$1.wav" "$session" "$1" > "$work/export-$1.log" 2>&1 || status=$?
         if [ $status -eq 0 ]; then
             return 0
         fi
         say "ardour7-export of $1 exited with $status (try $try)"
-        [ $status -gt 128 ] || break
+        [ $status -gt 128 ] || [ $status -eq 124 ] || break
     done
     cat "$work/export-$1.log"
     fail "ardour7-export of $1 failed"
