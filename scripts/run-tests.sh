@@ -32,6 +32,7 @@ if [ "${ZARNELL_SKIP_SANITIZERS:-0}" != "1" ]; then
     cmake --build build-asan --target zarnell_tests -j "$jobs"
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer tests"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$root/tests/sanitizers/lsan.supp" \
         ctest --test-dir build-asan --output-on-failure -j 2 --timeout 1800 -L "unit|server"
 
     echo "== ThreadSanitizer build"
