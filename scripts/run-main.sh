@@ -7,6 +7,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+# When ccache is there, let clones in other folders share its cache.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > build.configure.log 2>&1 || { cat build.configure.log; exit 1; }
 cmake --build build --target Zarnell_VST3 Zarnell_Standalone zarnell-meter -j "$(nproc)"

@@ -8,6 +8,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+# When ccache is there, let clones in other folders share its cache.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 jobs="${ZARNELL_JOBS:-$(nproc)}"
 
 configure() { # dir, extra cmake args...
