@@ -2,6 +2,7 @@
 #include "metering/NonFinite.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace cvn::master
 {
@@ -14,9 +15,88 @@ std::unique_ptr<juce::dsp::Oversampling<float>> makeTruePeakOversampler (int cha
     return oversampler;
 }
 
+//==============================================================================
+TruePeakUpsampler::TruePeakUpsampler()
+{
+    // The stages makeTruePeakOversampler builds: factor 2 (two 2x stages) at
+    // maximum quality, transition width 0.10 halved for the first stage, stop
+    // bands -90 and -80 dB. The same design calls give the same coefficients.
+    first.prepare (0.10f * 0.5f, -90.0f);
+    second.prepare (0.10f, -90.0f + 10.0f);
+}
+
+void TruePeakUpsampler::Stage::prepare (float transitionWidth, float stopbandDb)
+{
+    const auto design = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (transitionWidth, stopbandDb);
+    length = (int) design->getFilterOrder() + 1;
+    fir.assign (design->getRawCoefficients(), design->getRawCoefficients() + length);
+    history = (length - 1) / 2;
+    line.assign ((size_t) history, 0.0f);
+}
+
+void TruePeakUpsampler::Stage::process (const float* in, int n, float* out)
+{
+    // The oversampler's stage keeps its doubled inputs in the even slots of a
+    // delay line of `length` slots, newest last: slot length - 1 - 2m holds
+    // 2 x[i - m]. Here line[history + i] holds 2 x[i], the history before it.
+    constexpr int lanes = 8;
+    line.resize ((size_t) (history + n + lanes)); // room for the last group's spare lanes
+    float* const x = line.data() + history;
+    for (int i = 0; i < n; ++i)
+        x[i] = 2 * in[i];
+    std::fill (x + n, x + n + lanes, 0.0f);
+
+    const int half = length / 2;
+    const int oddTap = half + 1; // the slot the odd output reads
+    const float* const c = fir.data();
+
+    for (int i0 = 0; i0 < n; i0 += lanes)
+    {
+        // Even outputs: out = sum over k = 0, 2, .. < half of
+        // (slot k + slot length - 1 - k) * c[k], added in that order.
+        float sum[lanes] = {};
+        for (int k = 0; k < half; k += 2)
+        {
+            const float* older = x + i0 - (length - 1 - k) / 2;
+            const float* newer = x + i0 - k / 2;
+            const float tap = c[k];
+            for (int j = 0; j < lanes; ++j)
+                sum[j] += (older[j] + newer[j]) * tap;
+        }
+
+        const int count = std::min (lanes, n - i0);
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = i0 + j;
+            out[2 * i] = sum[j];
+            // Odd outputs: one slot times the centre tap (an odd slot is never written: zero).
+            out[2 * i + 1] = (oddTap % 2 == 0 ? x[i - (length - 1 - oddTap) / 2] : 0.0f) * c[half];
+        }
+    }
+
+    // Keep the newest `history` doubled inputs for the next call.
+    std::copy (line.begin() + n, line.begin() + n + history, line.begin());
+    line.resize ((size_t) history);
+}
+
+float TruePeakUpsampler::process (const float* samples, int numSamples)
+{
+    if (numSamples <= 0)
+        return 0.0f;
+
+    middle.resize ((size_t) numSamples * 2);
+    output.resize ((size_t) numSamples * 4);
+    first.process (samples, numSamples, middle.data());
+    second.process (middle.data(), numSamples * 2, output.data());
+
+    // As the in-line measurement takes it: the larger of -minimum and maximum.
+    const auto range = juce::FloatVectorOperations::findMinAndMax (output.data(), (int) output.size());
+    return std::max (-range.getStart(), range.getEnd());
+}
+
+//==============================================================================
 TruePeakWorker::TruePeakWorker()
     : queue ((size_t) kQueueSize),
-      oversampler (makeTruePeakOversampler (1, kChunk)),
       chunk ((size_t) kChunk)
 {
     thread = std::thread ([this] { run(); });
@@ -51,24 +131,32 @@ void TruePeakWorker::append (const float* samples, int numSamples)
             for (int i = 0; i < n; ++i)
                 dst[i] = measurable (samples[done + i]);
 
+        const bool chunkReady = written - taken < kChunk && written + n - taken >= kChunk;
         written += n;
         done += n;
         guard.unlock();
-        dataReady.notify_one();
+
+        // Wake the measuring thread once a whole chunk waits, not for every
+        // host block: a wake-up per small block costs more than it measures.
+        if (chunkReady)
+            dataReady.notify_one();
     }
 }
 
 float TruePeakWorker::drain()
 {
     std::unique_lock<std::mutex> guard (lock);
+    draining = true;
+    dataReady.notify_one();
     spaceFree.wait (guard, [this] { return taken == written && ! working; });
+    draining = false;
     return peak;
 }
 
 void TruePeakWorker::resetPeak()
 {
-    std::unique_lock<std::mutex> guard (lock);
-    spaceFree.wait (guard, [this] { return taken == written && ! working; });
+    drain();
+    std::lock_guard<std::mutex> guard (lock);
     peak = 0.0f;
 }
 
@@ -77,7 +165,7 @@ void TruePeakWorker::run()
     for (;;)
     {
         std::unique_lock<std::mutex> guard (lock);
-        dataReady.wait (guard, [this] { return stopping || written > taken; });
+        dataReady.wait (guard, [this] { return stopping || written - taken >= kChunk || (draining && written > taken); });
 
         if (stopping)
             return;
@@ -92,11 +180,7 @@ void TruePeakWorker::run()
         guard.unlock();
         spaceFree.notify_all();
 
-        float* channels[] = { chunk.data() };
-        const juce::dsp::AudioBlock<const float> in (channels, 1, (size_t) n);
-        const auto up = oversampler->processSamplesUp (in);
-        const auto range = juce::FloatVectorOperations::findMinAndMax (up.getChannelPointer (0), (int) up.getNumSamples());
-        const float found = std::max (-range.getStart(), range.getEnd());
+        const float found = upsampler.process (chunk.data(), n);
 
         guard.lock();
         peak = std::max (peak, found);

@@ -17,14 +17,54 @@ namespace cvn::master
     compute the same samples. */
 std::unique_ptr<juce::dsp::Oversampling<float>> makeTruePeakOversampler (int channels, int largestBlock);
 
+/** One channel of the true-peak upsampler, computing the very samples that
+    makeTruePeakOversampler's processSamplesUp computes, faster.
+
+    Each half-band stage there makes an output sample with one long chain of
+    dependent additions (the FIR sum, in tap order) and then shifts its whole
+    delay line by one. Here the delay line is a plain array, and eight output
+    samples are summed side by side, each with the same operations in the same
+    order: the same floating-point results, with the additions' latency hidden.
+    (Like the oversampler, this relies on the compiler not fusing a multiply
+    and an add, which the x86-64 baseline cannot.)
+
+    Not real-time safe (allocates while it runs): for offline measurement. */
+class TruePeakUpsampler final
+{
+public:
+    TruePeakUpsampler();
+
+    /** Upsamples `numSamples` samples (4x) and returns the largest magnitude
+        among the upsampled ones. The filter state carries over between calls. */
+    float process (const float* samples, int numSamples);
+
+    /** The upsampled samples of the last call, 4 x numSamples of them. */
+    const float* getOutput() const noexcept { return output.data(); }
+
+private:
+    struct Stage
+    {
+        std::vector<float> fir;    // the FIR's coefficients, order + 1 of them
+        int length = 0;            // order + 1 (odd)
+        int history = 0;           // (length - 1) / 2 past doubled inputs kept
+        std::vector<float> line;   // the past doubled inputs, then this call's
+
+        void prepare (float transitionWidth, float stopbandDb);
+        void process (const float* in, int n, float* out);
+    };
+
+    Stage first, second;
+    std::vector<float> middle, output;
+};
+
 /** One channel's true peak, measured on a thread of its own behind the caller.
 
     Offline measurement only (it allocates, locks and waits): a file is read far
-    faster than real time, and the 4x oversampler is the costliest part of the
-    measurement, so each channel gets a core of its own. The oversampler is the
-    same as the in-line one and each channel's samples are filtered
-    independently of the others and of the block sizes, so the peak is the same
-    number the in-line measurement finds.
+    faster than real time, and the 4x upsampling is the costliest part of the
+    measurement, so each channel gets a thread of its own. Its upsampler
+    computes the in-line oversampler's samples exactly, each channel
+    independently of the others and of the block sizes, so the peak is the
+    same number the in-line measurement finds.
 
     Threads: append(), drain() and resetPeak() belong to one caller thread. */
 class TruePeakWorker final
@@ -44,20 +84,21 @@ public:
     /** Drains, then forgets the peak. */
     void resetPeak();
 
+    static constexpr int kChunk = 4096;
+
 private:
     void run();
 
-    static constexpr int kChunk = 4096;
     static constexpr int kQueueSize = 1 << 16; // about 1.4 s at 48 kHz
 
     std::mutex lock;
     std::condition_variable dataReady, spaceFree;
     std::vector<float> queue;
     int64_t written = 0, taken = 0; // sample counters; the queue index is the counter mod its size
-    bool working = false, stopping = false;
+    bool working = false, stopping = false, draining = false;
     float peak = 0.0f;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    TruePeakUpsampler upsampler;
     std::vector<float> chunk;
     std::thread thread;
 

@@ -71,13 +71,6 @@ void ZarnellProcessor::processFileBlock (const juce::AudioBuffer<float>& block)
     if (n == 0 || channels == 0)
         return;
 
-    if (fileMode != nullptr)
-    {
-        for (int ch = 0; ch < channels; ++ch)
-            fileMode->samplePeak = std::max (fileMode->samplePeak, cvn::master::blockPeak (block.getReadPointer (ch), n));
-        fileMode->samples += n;
-    }
-
     // The block is only read. A mono file appears on both sides of the stereo
     // meters; the loudness engine, prepared for one channel, measures it once.
     std::array<float*, 6> pointers {};
@@ -89,6 +82,17 @@ void ZarnellProcessor::processFileBlock (const juce::AudioBuffer<float>& block)
     juce::AudioBuffer<float> view (pointers.data(), std::max (2, channels), n);
     juce::MidiBuffer midi;
     processBlock (view, midi);
+
+    // The sample peak of every channel: the processor has just taken those of
+    // channels 0 and 1.
+    if (fileMode != nullptr)
+    {
+        float peak = std::max (peakL.load(), peakR.load());
+        for (int ch = 2; ch < channels; ++ch)
+            peak = std::max (peak, cvn::master::blockPeak (block.getReadPointer (ch), n));
+        fileMode->samplePeak = std::max (fileMode->samplePeak, peak);
+        fileMode->samples += n;
+    }
 }
 
 ZarnellProcessor::FileReadings ZarnellProcessor::finishFileMeasurement()

@@ -1,11 +1,13 @@
 #include "LoudnessReference.h"
 #include "TestSignals.h"
 #include "metering/Loudness.h"
+#include "metering/TruePeakWorker.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -785,6 +787,50 @@ TEST (LoudnessFileConfiguration, TruePeakThreadsRunConcurrentlyAndFindTheInLineF
         EXPECT_EQ (threaded.truePeakMax.load(), inLine.truePeakMax.load()) << c.channels << " after a reset";
         EXPECT_EQ (threaded.integrated.load(), inLine.integrated.load()) << c.channels;
     }
+}
+
+TEST (LoudnessFileConfiguration, TheFastUpsamplerComputesTheOversamplersSamples)
+{
+    // Sample for sample, bit for bit, whatever the slicing on either side:
+    // noise, full-scale quarter-rate sines and silence.
+    auto oversampler = cvn::master::makeTruePeakOversampler (1, 4096);
+    cvn::master::TruePeakUpsampler upsampler;
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::vector<float> input ((size_t) samplesOf (2.0));
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = i < 30000 ? uniform (rng) : i < 60000 ? sine (1.0, kRate / 4.0, kRate, (int64_t) i, M_PI / 4.0) : i < 70000 ? 0.0f : 0.3f * uniform (rng);
+
+    std::vector<float> expected, got;
+    const int jucePieces[] = { 512, 37, 4096, 1 }, ourPieces[] = { 4096, 3, 1000, 8, 7 };
+    for (size_t at = 0, p = 0; at < input.size(); ++p)
+    {
+        const auto n = std::min<size_t> ((size_t) jucePieces[p % 4], input.size() - at);
+        float* channels[] = { input.data() + at };
+        const auto up = oversampler->processSamplesUp (juce::dsp::AudioBlock<const float> (channels, 1, n));
+        expected.insert (expected.end(), up.getChannelPointer (0), up.getChannelPointer (0) + up.getNumSamples());
+        at += n;
+    }
+    float largest = 0.0f;
+    for (size_t at = 0, p = 0; at < input.size(); ++p)
+    {
+        const auto n = std::min<size_t> ((size_t) ourPieces[p % 5], input.size() - at);
+        largest = std::max (largest, upsampler.process (input.data() + at, (int) n));
+        got.insert (got.end(), upsampler.getOutput(), upsampler.getOutput() + 4 * n);
+        at += n;
+    }
+
+    ASSERT_EQ (got.size(), expected.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        differing += std::memcmp (&got[i], &expected[i], sizeof (float)) != 0;
+    EXPECT_EQ (differing, 0u);
+
+    float expectedLargest = 0.0f;
+    for (const float y : expected)
+        expectedLargest = std::max (expectedLargest, std::abs (y));
+    EXPECT_EQ (largest, expectedLargest);
+    EXPECT_GT (largest, 1.3f); // the sines' crests lie between their samples
 }
 
 TEST (LoudnessFileConfiguration, AWholeProgrammeKeepsEveryBlockPastTheHour)

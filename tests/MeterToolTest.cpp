@@ -728,6 +728,10 @@ TEST (MeterToolServe, PlaysServesAndStopsCleanlyOnSigint)
         Child child (tmp, c.args);
         const int port = child.waitForPort();
         ASSERT_GT (port, 0) << c.name << ": " << readText (child.outPath);
+        // The QR code follows the address line; a slow (sanitized) build may
+        // still be printing it when the port is already known.
+        for (int i = 0; i < 100 && readText (child.outPath).find ("\u2588") == std::string::npos; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
         EXPECT_NE (readText (child.outPath).find ("\u2588"), std::string::npos) << "the QR code";
 
         // The meters move while the programme plays: the tone's momentary

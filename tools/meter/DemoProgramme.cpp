@@ -108,7 +108,7 @@ juce::AudioBuffer<float> synthesiseDemo (double rate)
             // changes from word to word.
             const double word = std::fmod (t, 1.25), syllable = std::fmod (word, 0.3);
             const int wordIndex = (int) (t / 1.25);
-            const double gain = 0.5 * std::pow (10.0, (-6.0 * ((wordIndex * 7) % 4)) / 20.0);
+            const double gain = 0.25 * std::pow (10.0, (-4.0 * ((wordIndex * 7) % 4)) / 20.0);
             const double env = word < 0.9 && syllable < 0.22 ? std::sin (M_PI * syllable / 0.22) : 0.0;
             const double n = noise.next();
             const double lowPassed = lowB.low (lowA.low (n));
@@ -127,27 +127,27 @@ juce::AudioBuffer<float> synthesiseDemo (double rate)
         render (out, rate, 12.0, 27.0, [&] (double t, double& l, double& r)
         {
             chords (t, 0.8, noise, hat, l, r);
-            l *= 0.5;
-            r *= 0.5;
+            l *= 0.35;
+            r *= 0.35;
         });
     }
 
-    // 27 .. 37 s: loud and soft-clipped, with short bursts of a quarter-rate
-    // sine sampled 45 degrees off its crests: sample peaks about -1.4 dBFS,
-    // true peaks about +1.6 dBTP.
+    // 27 .. 37 s: loud and soft-clipped, with 30 ms bursts of a quarter-rate
+    // sine sampled 45 degrees off its crests: sample peaks about -2 dBFS, true
+    // peaks about +1 dBTP.
     {
         Noise noise { 0xfeedbeeu };
         OnePole hat (7000.0, rate);
         render (out, rate, 27.0, 37.0, [&] (double t, double& l, double& r)
         {
             chords (t, 0.5, noise, hat, l, r);
-            l = 0.9 * std::tanh (2.2 * l);
-            r = 0.9 * std::tanh (2.2 * r);
+            l = 0.6 * std::tanh (2.0 * l);
+            r = 0.6 * std::tanh (2.0 * r);
 
-            if (std::fmod (t, 1.5) > 1.3)
+            if (std::fmod (t, 1.5) > 1.47)
             {
                 const double i = std::round (t * rate);
-                const double burst = 1.2 * std::sin (kTwoPi * 0.25 * i + M_PI / 4.0);
+                const double burst = 1.12 * std::sin (kTwoPi * 0.25 * i + M_PI / 4.0);
                 l = burst;
                 r = burst;
             }
@@ -169,7 +169,7 @@ juce::AudioBuffer<float> synthesiseDemo (double rate)
     // 47 .. 52 s: the same signal on both sides with opposite polarity.
     render (out, rate, 47.0, 52.0, [&] (double t, double& l, double& r)
     {
-        const double v = 0.2 * (std::sin (kTwoPi * 220.0 * t) + 0.5 * std::sin (kTwoPi * 330.0 * t))
+        const double v = 0.12 * (std::sin (kTwoPi * 220.0 * t) + 0.5 * std::sin (kTwoPi * 330.0 * t))
                          * (0.75 + 0.25 * std::sin (kTwoPi * 2.0 * t));
         l = v;
         r = -v;
