@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -44,38 +45,43 @@ public:
     /** Reads until the server closes or `timeoutMs` passes without data; returns what arrived. */
     std::string readAll (int timeoutMs = 3000, size_t limit = 1 << 24)
     {
-        std::string out;
-        char buffer[65536];
-        while (out.size() < limit)
-        {
-            pollfd p { fd, POLLIN, 0 };
-            if (::poll (&p, 1, timeoutMs) <= 0)
-                break;
-            const auto n = ::recv (fd, buffer, sizeof (buffer), 0);
-            if (n <= 0)
-            {
-                closedByPeer = true;
-                break;
-            }
-            out.append (buffer, (size_t) n);
-        }
-        return out;
+        return read ([timeoutMs] { return timeoutMs; }, limit);
     }
 
     /** Reads for `ms` milliseconds whatever arrives. */
     std::string readFor (int ms)
     {
-        std::string out;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+        return read ([end] {
+            return (int) std::max<long long> (0, std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now()).count());
+        }, 1 << 24, true);
+    }
+
+    int fd = -1;
+    bool connected = false;
+    bool closedByPeer = false;
+
+private:
+    /** Receives until the peer closes, `limit` bytes arrived, or a wait of
+        `nextWaitMs()` passes without data (with `untilDeadline`, until the
+        wait it gives has shrunk to zero). */
+    template <typename NextWait>
+    std::string read (NextWait nextWaitMs, size_t limit, bool untilDeadline = false)
+    {
+        std::string out;
         char buffer[65536];
-        for (;;)
+        while (out.size() < limit)
         {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now()).count();
-            if (left <= 0)
+            const int wait = nextWaitMs();
+            if (untilDeadline && wait <= 0)
                 break;
             pollfd p { fd, POLLIN, 0 };
-            if (::poll (&p, 1, (int) left) <= 0)
-                continue;
+            if (::poll (&p, 1, wait) <= 0)
+            {
+                if (untilDeadline)
+                    continue;
+                break;
+            }
             const auto n = ::recv (fd, buffer, sizeof (buffer), 0);
             if (n <= 0)
             {
@@ -86,10 +92,6 @@ public:
         }
         return out;
     }
-
-    int fd = -1;
-    bool connected = false;
-    bool closedByPeer = false;
 };
 
 /** One request, the whole answer. */
