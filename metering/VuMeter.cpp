@@ -88,37 +88,74 @@ void VuMeter::updateCoefficients() noexcept
     }
 }
 
+namespace
+{
+/** One channel's filter state in registers while a buffer is filtered. */
+struct Running
+{
+    double s1, s2, y, x1, x2, y2;
+
+    explicit Running (const VuMeter::Chan& c) noexcept : s1 (c.s1), s2 (c.s2), y (c.y), x1 (c.x1), x2 (c.x2), y2 (c.y2) {}
+
+    void store (VuMeter::Chan& c) const noexcept
+    {
+        c.s1 = s1;
+        c.s2 = s2;
+        c.y = y;
+        c.x1 = x1;
+        c.x2 = x2;
+        c.y2 = y2;
+    }
+};
+} // namespace
+
 void VuMeter::process (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChans = std::min (channelCount, buffer.getNumChannels());
     const int n = buffer.getNumSamples();
 
-    for (int ch = 0; ch < numChans; ++ch)
+    auto step = [this] (Running& c, float sample) noexcept
     {
-        auto& st = channels[(size_t) ch];
-        const float* x = buffer.getReadPointer (ch);
-        double s1 = st.s1, s2 = st.s2, y = st.y;
-        double x1 = st.x1, x2 = st.x2, y2 = st.y2;
+        const double r = std::abs ((double) measurable (sample));
+        c.y2 = c.y;
+        c.y = b0 * r + c.s1;
+        c.s1 = b1 * r - a1 * c.y + c.s2;
+        c.s2 = b2 * r - a2 * c.y;
+        c.x2 = c.x1;
+        c.x1 = r;
+    };
 
+    int ch = 0;
+
+    // The filter is a chain of dependent operations per sample: running the two
+    // channels of a stereo pair in one loop lets the CPU overlap the two chains.
+    // Each channel's arithmetic is exactly the single-channel loop's.
+    for (; ch + 1 < numChans; ch += 2)
+    {
+        Running l (channels[(size_t) ch]), r (channels[(size_t) ch + 1]);
+        const float* xl = buffer.getReadPointer (ch);
+        const float* xr = buffer.getReadPointer (ch + 1);
         for (int i = 0; i < n; ++i)
         {
-            const double r = std::abs ((double) measurable (x[i]));
-            y2 = y;
-            y = b0 * r + s1;
-            s1 = b1 * r - a1 * y + s2;
-            s2 = b2 * r - a2 * y;
-            x2 = x1;
-            x1 = r;
+            step (l, xl[i]);
+            step (r, xr[i]);
         }
-
-        st.s1 = s1;
-        st.s2 = s2;
-        st.y = y;
-        st.x1 = x1;
-        st.x2 = x2;
-        st.y2 = y2;
-        readings[(size_t) ch] = (float) (20.0 * std::log10 (std::max (y, 0.0) * kFormFactor + 1e-9) - (double) reference);
+        l.store (channels[(size_t) ch]);
+        r.store (channels[(size_t) ch + 1]);
     }
+
+    for (; ch < numChans; ++ch)
+    {
+        Running c (channels[(size_t) ch]);
+        const float* x = buffer.getReadPointer (ch);
+        for (int i = 0; i < n; ++i)
+            step (c, x[i]);
+        c.store (channels[(size_t) ch]);
+    }
+
+    for (ch = 0; ch < numChans; ++ch)
+        readings[(size_t) ch] = (float) (20.0 * std::log10 (std::max (channels[(size_t) ch].y, 0.0) * kFormFactor + 1e-9)
+                                         - (double) reference);
 }
 
 float VuMeter::getReading (int channel) const noexcept
