@@ -173,21 +173,26 @@ else
     say "plug-in: VST3 $(basename "$bundle"), indexed in $(ls "$XDG_CACHE_HOME"/ardour7/vst/*.v3i)"
 fi
 
+# Reads "/data" once the sine has settled and checks its level and settings.
+check_playing() { # port ref target
+    json="$(settled_data "$1")"
+    say "/data: $json"
+    if [ -z "$json" ]; then
+        fail "no answer from /data"
+    else
+        expect_sine "$json"
+        expect_near "$json" ref "$2" 0
+        expect_near "$json" target "$3" 0
+    fi
+}
+
 # 1. Create, record, measure, change a setting, save.
 start_lua "$work/record.log" "$here/ardour-record.lua" "$here/ardour-common.lua" \
     "$session" "$name" "$plugin_type" "$plugin_id" "$preset" "$signals"
 wait_for_marker recording "$work/record.log" 60
 port="$(server_port "$lua_pid")"
 say "recording; the plug-in's meter server listens on port $port"
-json="$(settled_data "$port")"
-say "/data: $json"
-if [ -z "$json" ]; then
-    fail "no answer from /data"
-else
-    expect_sine "$json"
-    expect_near "$json" ref -18.0 0
-    expect_near "$json" target -23.0 0
-fi
+check_playing "$port" -18.0 -23.0
 
 # A setting changed from outside the preset, which the saved session must keep.
 curl -sS -m 3 -o /dev/null "http://127.0.0.1:$port/set?p=ref&v=-20"
@@ -206,15 +211,7 @@ start_lua "$work/replay.log" "$here/ardour-replay.lua" "$here/ardour-common.lua"
 wait_for_marker replaying "$work/replay.log" 60
 port="$(server_port "$lua_pid")"
 say "replaying the reopened session; the meter server listens on port $port"
-json="$(settled_data "$port")"
-say "/data: $json"
-if [ -z "$json" ]; then
-    fail "no answer from /data"
-else
-    expect_sine "$json"
-    expect_near "$json" ref -20.0 0
-    expect_near "$json" target -23.0 0
-fi
+check_playing "$port" -20.0 -23.0
 touch "$signals/replayed"
 finish_lua "$work/replay.log"
 
