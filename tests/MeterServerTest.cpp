@@ -1,4 +1,5 @@
 #include "HttpTestClient.h"
+#include "MessagePump.h"
 #include "plugin/PluginProcessor.h"
 #include "remote/MeterHttpServer.h"
 #include "remote/MeterJson.h"
@@ -35,7 +36,6 @@ int portOf (const ZarnellProcessor& p) { return p.getServer() != nullptr ? p.get
 
 double msSince (Clock::time_point t0) { return std::chrono::duration<double, std::milli> (Clock::now() - t0).count(); }
 
-void pumpMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 std::string statusAndType (const std::string& response)
 {
@@ -194,7 +194,7 @@ TEST (MeterServer, SetAndResetArePostedToTheMessageThread)
     {
         const auto response = fetch (port, std::string ("GET /set?") + c.query + " HTTP/1.1\r\n\r\n");
         EXPECT_EQ (bodyOf (response), "ok") << c.query;
-        pumpMessages (50);
+        drainPostedMessages();
         EXPECT_EQ (p.referenceLevel.load(), c.ref) << c.query;
         EXPECT_EQ (p.targetLUFS.load(), c.target) << c.query;
     }
@@ -203,7 +203,7 @@ TEST (MeterServer, SetAndResetArePostedToTheMessageThread)
     p.lra = 5.0f;
     EXPECT_EQ (bodyOf (fetch (port, "GET /reset HTTP/1.1\r\n\r\n")), "ok");
     EXPECT_EQ (p.integrated.load(), -20.0f); // not yet: the reset runs on the message thread
-    pumpMessages (50);
+    drainPostedMessages();
     EXPECT_EQ (p.integrated.load(), -100.0f);
     EXPECT_EQ (p.rolling.load(), -100.0f);
     EXPECT_EQ (p.lra.load(), 0.0f);
@@ -216,8 +216,9 @@ TEST (MeterServer, ChangesPostedAfterTheProcessorIsGoneDoNothing)
     EXPECT_EQ (bodyOf (fetch (port, "GET /set?p=ref&v=-3 HTTP/1.1\r\n\r\n")), "ok");
     EXPECT_EQ (bodyOf (fetch (port, "GET /reset HTTP/1.1\r\n\r\n")), "ok");
     p.reset(); // both calls are still queued
-    pumpMessages (50); // they run against a processor that no longer exists: nothing happens
-    SUCCEED();
+    // They run against a processor that no longer exists: nothing happens
+    // (a fault here is a crash, or a sanitizer report).
+    EXPECT_TRUE (drainPostedMessages());
 }
 
 TEST (MeterServer, RequestReading)

@@ -1,3 +1,4 @@
+#include "MessagePump.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -277,9 +278,12 @@ TEST (Processor, HistoryAdvancesTenTimesASecondWithoutAudio)
 {
     ZarnellProcessor p;
     const auto before = p.history.count();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (550);
-    const auto added = p.history.count() - before;
-    EXPECT_GE (added, 3); // loose: a busy machine delays timer ticks, never adds them
-    EXPECT_LE (added, 7);
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    // A busy machine delays timer ticks but never adds any: never faster than
+    // 10 a second, and they do come.
+    ASSERT_TRUE (pumpUntil ([&] { return p.history.count() - before >= 5; }));
+    pumpMessages (200);
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - t0;
+    EXPECT_LE ((double) (p.history.count() - before), elapsedMs / 100.0 + 1.0);
     EXPECT_EQ (p.history.entryAtAge (0).momentary, -100.0f);
 }

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "../MessagePump.h"
 #include "../ProcessorFixture.h"
 #include "RenderUtils.h"
 #include "displays/HistoryGraph.h"
@@ -366,7 +367,7 @@ TEST (HistoryGraph, TypedLengths)
     g.graph.getTypeIn()->setText ("5:00", false);
     g.graph.getTypeIn()->onFocusLost();
     EXPECT_NE (g.graph.getTypeIn(), nullptr) << "the commit is posted";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    drainPostedMessages();
     EXPECT_EQ (g.graph.getTypeIn(), nullptr);
     EXPECT_EQ (g.graph.getWindowSecs(), 300);
 
@@ -375,7 +376,7 @@ TEST (HistoryGraph, TypedLengths)
     g.graph.getTypeIn()->setText ("1:00", false);
     g.graph.getTypeIn()->onFocusLost();
     g.graph.getTypeIn()->onEscapeKey();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    drainPostedMessages();
     EXPECT_EQ (g.graph.getWindowSecs(), 300);
 }
 

@@ -2,6 +2,7 @@
 // (needs a display).
 
 #include "EditorFixture.h"
+#include "../MessagePump.h"
 #include "editor/ArrowKeyStepper.h"
 #include "editor/CVNKnobLAF.h"
 
@@ -11,11 +12,6 @@ using namespace zarnell::test;
 
 namespace
 {
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 /** The open popup menu's window, or null. */
 juce::Component* menuWindow()
 {
@@ -34,7 +30,7 @@ void showOnScreen (ZarnellEditor& editor)
     editor.setTopLeftPosition (40, 40);
     editor.addToDesktop (0);
     editor.setVisible (true);
-    pump (50);
+    pumpMessages (50);
 }
 
 /** Highlights the first choosable item of the open menu and picks it. */
@@ -44,7 +40,8 @@ void chooseFirstItem()
     ASSERT_NE (menu, nullptr);
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pump (100);
+    pumpUntil ([] { return menuWindow() == nullptr; });
+    drainPostedMessages();   // the menu's result is delivered asynchronously
 }
 } // namespace
 
@@ -57,7 +54,7 @@ TEST_F (MenuOnScreen, OpensUnderTheMeterButtonAndActsOnTheChoice)
     showOnScreen (*editor);
 
     editor->showMeterMenu();
-    pump (100);
+    pumpUntil ([] { return menuWindow() != nullptr; });
     auto* menu = menuWindow();
     ASSERT_NE (menu, nullptr);
     const auto button = editor->localAreaToGlobal (editor->getMeterButtonArea().toNearestInt());
@@ -80,10 +77,11 @@ TEST_F (MenuOnScreen, DismissingDoesNothing)
     showOnScreen (*editor);
 
     editor->showMeterMenu();
-    pump (100);
+    pumpUntil ([] { return menuWindow() != nullptr; });
     ASSERT_NE (menuWindow(), nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
-    pump (100);
+    pumpUntil ([] { return menuWindow() == nullptr; });
+    drainPostedMessages();
 
     EXPECT_EQ (menuWindow(), nullptr);
     EXPECT_EQ (processor->meterFace.load(), 1);
@@ -98,7 +96,7 @@ TEST_F (MenuOnScreen, AChoiceAfterTheEditorClosedIsIgnored)
     showOnScreen (*editor);
 
     editor->showMeterMenu();
-    pump (100);
+    pumpUntil ([] { return menuWindow() != nullptr; });
     editor->removeFromDesktop();
     editor.reset();   // the host closes the window while the menu is open
 
@@ -130,7 +128,7 @@ TEST (KnobKeys, EachArrowKeyStepsTheFocusedKnobOnce)
     window.addAndMakeVisible (knob);
     window.addToDesktop (0);
     window.setVisible (true);
-    pump (50);
+    pumpMessages (50);
 
     for (const auto& r : rows)
     {

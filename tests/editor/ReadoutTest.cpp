@@ -1,6 +1,7 @@
 // Value readouts: the text rules, and typing a value into a knob.
 
 #include "EditorFixture.h"
+#include "../MessagePump.h"
 #include "ScopedEnv.h"
 #include "editor/LegacyAtomicReadout.h"
 #include "editor/ValueReadout.h"
@@ -15,11 +16,6 @@ using cvn::legacy::ValueReadout;
 
 namespace
 {
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 juce::MouseEvent mouseAt (juce::Component& c, juce::ModifierKeys mods, juce::Point<float> pos, juce::Point<float> downPos,
                           int clicks = 1)
 {
@@ -149,7 +145,7 @@ TEST (TypeIn, CommitsClampedNumbersAndKeepsTheValueOtherwise)
         else
         {
             field->onFocusLost();
-            pumpMessages (50);
+            drainPostedMessages();
         }
 
         EXPECT_EQ (k.readout->getTypeIn(), nullptr);
@@ -209,7 +205,8 @@ TEST (TypeIn, APressHeldStillOpensTheField)
         k.readout->mouseDown (mouseAt (target, r.mods, down, down));
         if (r.drag > 0.0f)
             k.readout->mouseDrag (mouseAt (target, r.mods, down + juce::Point<float> (r.drag, 0.0f), down));
-        pumpMessages (450);
+        // 350 ms on an idle machine; a loaded one may deliver the timer late.
+        pumpUntil ([&] { return k.readout->getTypeIn() != nullptr; }, r.opens ? 10000 : 450);
         EXPECT_EQ (k.readout->getTypeIn() != nullptr, r.opens);
     }
 
@@ -229,7 +226,7 @@ TEST (TypeIn, ClosingTheReadoutWithAnOpenFieldDoesNotCommit)
     k.readout.reset();
     EXPECT_EQ (k.openFields(), 0);
     EXPECT_EQ (k.knob.getValue(), -10.0);
-    pumpMessages (50);   // a posted focus-loss commit finds nothing
+    drainPostedMessages();   // a posted focus-loss commit finds nothing
     EXPECT_EQ (k.knob.getValue(), -10.0);
 }
 
@@ -244,7 +241,7 @@ TEST_F (EditorHooks, TypeInHookOpensTheHiddenCalField)
     EXPECT_FALSE (cal->isVisible());
     EXPECT_EQ (cal->getTypeIn(), nullptr);
 
-    pumpMessages (800);
+    pumpUntil ([&] { return cal->getTypeIn() != nullptr; });
     ASSERT_NE (cal->getTypeIn(), nullptr);
     EXPECT_TRUE (cal->getTypeIn()->isVisible());
     EXPECT_EQ (cal->getTypeIn()->getParentComponent(), editor.get());
@@ -253,7 +250,7 @@ TEST_F (EditorHooks, TypeInHookOpensTheHiddenCalField)
     const float before = processor->referenceLevel.load();
     cal->getTypeIn()->setText ("-3", false);
     editor.reset();
-    pumpMessages (50);
+    drainPostedMessages();
     EXPECT_EQ (processor->referenceLevel.load(), before);
 }
 
@@ -269,7 +266,7 @@ TEST_F (EditorHooks, HudHookShowsTheHistoryWindow)
     ScopedEnv hud ("CVN_QC_HUD", std::string ("1"));
     auto editor = openEditor();
     EXPECT_FALSE (editor->getHud().isVisible());
-    pumpMessages (800);
+    pumpUntil ([&] { return editor->getHud().isVisible(); });
     EXPECT_TRUE (editor->getHud().isVisible());
     EXPECT_EQ (editor->getHud().getTitle(), "HISTORY");
     EXPECT_EQ (editor->getHud().getValue(), "1:05");
