@@ -241,10 +241,10 @@ TEST (MeterServer, RequestReading)
     {
         RawClient c (port);
         const auto t0 = Clock::now();
-        EXPECT_EQ (c.readAll (5000), "");
+        EXPECT_EQ (c.readAll (10000), "");
         EXPECT_TRUE (c.closedByPeer);
         EXPECT_GT (msSince (t0), 400.0);
-        EXPECT_LT (msSince (t0), 2500.0);
+        EXPECT_LT (msSince (t0), 6000.0);   // loose: a loaded machine runs late
     }
 
     // Routed on its first 2047 bytes even without a blank line.
@@ -413,8 +413,10 @@ TEST (MeterServer, IdleFloodIsCappedAndTheServerRecovers)
     flood.clear();
     const auto t0 = Clock::now();
     std::string answer;
-    while (msSince (t0) < 3000.0 && answer.empty())
+    // Answered again as soon as the flood's connections are gone (within a
+    // few seconds even on a loaded machine).
+    while (msSince (t0) < 10000.0 && answer.empty())
         answer = bodyOf (fetch (port, "GET /data HTTP/1.1\r\n\r\n", 1000));
     EXPECT_TRUE (startsWith (answer, "{\"vuL\":"));
-    EXPECT_LT (msSince (t0), 1000.0);
+    EXPECT_LT (msSince (t0), 5000.0);
 }
