@@ -14,37 +14,63 @@ void CorrelationWindow::reset (int windowLengthSamples) noexcept
     windowSamples = 0;
 }
 
+namespace
+{
+/** Adds a[first .. first + count) to four partial sums (independent chains of
+    additions, which the processor can overlap). */
+inline void addRun (const double* a, int first, int count, double (&acc)[4]) noexcept
+{
+    int k = first;
+    for (; k + 4 <= first + count; k += 4)
+        for (int j = 0; j < 4; ++j)
+            acc[j] += a[k + j];
+    for (; k < first + count; ++k)
+        acc[0] += a[k];
+}
+
+inline double total (const double (&acc)[4]) noexcept
+{
+    return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+}
+} // namespace
+
 void CorrelationWindow::sumRange (int first, int count, double& sLr, double& sLl, double& sRr) const noexcept
 {
-    double lr = 0.0, ll = 0.0, rr = 0.0;
+    double lr[4] {}, ll[4] {}, rr[4] {};
     const int firstRun = std::min (count, kMaxBlocks - first);
-    for (int k = first; k < first + firstRun; ++k)
-    {
-        lr += blockLr[k];
-        ll += blockLl[k];
-        rr += blockRr[k];
-    }
-    for (int k = 0; k < count - firstRun; ++k)
-    {
-        lr += blockLr[k];
-        ll += blockLl[k];
-        rr += blockRr[k];
-    }
-    sLr = lr;
-    sLl = ll;
-    sRr = rr;
+    addRun (blockLr, first, firstRun, lr);
+    addRun (blockLl, first, firstRun, ll);
+    addRun (blockRr, first, firstRun, rr);
+    addRun (blockLr, 0, count - firstRun, lr);
+    addRun (blockLl, 0, count - firstRun, ll);
+    addRun (blockRr, 0, count - firstRun, rr);
+    sLr = total (lr);
+    sLl = total (ll);
+    sRr = total (rr);
 }
 
 float CorrelationWindow::push (const float* left, const float* right, int n) noexcept
 {
-    double lr = 0.0, ll = 0.0, rr = 0.0;
-    for (int i = 0; i < n; ++i)
+    // Two partial sums of each product, so that the three chains of
+    // additions become six that overlap.
+    double lr[2] {}, ll[2] {}, rr[2] {};
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+        for (int j = 0; j < 2; ++j)
+        {
+            const double l = cvn::master::measurable (left[i + j]);
+            const double r = cvn::master::measurable (right[i + j]);
+            lr[j] += l * r;
+            ll[j] += l * l;
+            rr[j] += r * r;
+        }
+    if (i < n)
     {
         const double l = cvn::master::measurable (left[i]);
         const double r = cvn::master::measurable (right[i]);
-        lr += l * r;
-        ll += l * l;
-        rr += r * r;
+        lr[0] += l * r;
+        ll[0] += l * l;
+        rr[0] += r * r;
     }
 
     if (blockCount == kMaxBlocks)
@@ -53,9 +79,9 @@ float CorrelationWindow::push (const float* left, const float* right, int n) noe
         blockCount = kMaxBlocks - 1;
     }
 
-    blockLr[writeIndex] = lr;
-    blockLl[writeIndex] = ll;
-    blockRr[writeIndex] = rr;
+    blockLr[writeIndex] = lr[0] + lr[1];
+    blockLl[writeIndex] = ll[0] + ll[1];
+    blockRr[writeIndex] = rr[0] + rr[1];
     blockSamples[writeIndex] = n;
     writeIndex = (writeIndex + 1) % kMaxBlocks;
     ++blockCount;

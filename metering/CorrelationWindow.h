@@ -23,8 +23,8 @@ public:
     int getWindowLength() const noexcept { return windowLength; }
 
 private:
-    /** Sums the three block sums over `count` ring slots from `first`, in two
-        contiguous runs so that the compiler can vectorise them. */
+    /** Sums the three block sums over `count` ring slots from `first` (in two
+        contiguous runs, when the range wraps). */
     void sumRange (int first, int count, double& sLr, double& sLl, double& sRr) const noexcept;
 
     // One record per pushed block, as parallel arrays (a ring).

@@ -1,8 +1,9 @@
 #include "metering/HeldPeak.h"
-#include "metering/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace cvn::master
 {
@@ -27,9 +28,23 @@ float HeldPeak::update (float peak, int numSamples, double sampleRate) noexcept
 
 float blockPeak (const float* samples, int numSamples) noexcept
 {
-    float m = 0.0f;
+    // Non-negative floats order as their bit patterns do, so the largest
+    // magnitude is an integer maximum of the sign-cleared bits, with the
+    // non-finite patterns (exponent all ones) counted as 0. Unlike a float
+    // maximum under NaN rules, this loop vectorises.
+    // Signed: the sign-cleared patterns fit, and x86's baseline vector set
+    // compares signed integers only.
+    constexpr int32_t magnitude = 0x7fffffff, infinity = 0x7f800000;
+    int32_t m = 0;
     for (int i = 0; i < numSamples; ++i)
-        m = std::max (m, std::abs (measurable (samples[i])));
-    return m;
+    {
+        int32_t bits;
+        std::memcpy (&bits, samples + i, sizeof bits);
+        bits &= magnitude;
+        m = std::max (m, bits < infinity ? bits : 0);
+    }
+    float peak;
+    std::memcpy (&peak, &m, sizeof peak);
+    return peak;
 }
 } // namespace cvn::master

@@ -314,7 +314,7 @@ void Loudness::prepare (double newSampleRate, int newLargestBlock, int channels)
         highPass.a2 = (1.0 - k / q + k * k) / a0;
     }
 
-    channelStates.assign ((size_t) channelCount, ChanState { { 0.0, 0.0, 0.0, 0.0 } });
+    channelStates.assign ((size_t) channelCount, ChanState {});
 
     hop = std::max (1, (int) std::round (sampleRate * 0.1));
     blockFill = 0;
@@ -521,9 +521,10 @@ void Loudness::measureLoudness (const juce::AudioBuffer<float>& buffer, int numC
             // denormals for thousands of samples). A state under 1e-30 is far
             // below anything the 1e-20 floor of the loudness can show.
             for (auto& state : channelStates)
-                for (auto& v : state.s)
-                    if (! std::isfinite (v) || std::abs (v) < 1.0e-30)
-                        v = 0.0;
+                for (auto* section : { &state.pre, &state.high })
+                    for (auto* v : { &section->y1, &section->w, &section->s })
+                        if (! std::isfinite (*v) || std::abs (*v) < 1.0e-30)
+                            *v = 0.0;
 
             pushBlock (meanSquare);
         }
@@ -573,29 +574,14 @@ double Loudness::filterStereo (const float* left, const float* right, int numSam
 {
     double step = stepEnergy;
     const Biquad p = preFilter, h = highPass;
-    auto& sl = channelStates[0].s;
-    auto& sr = channelStates[1].s;
-    double l0 = sl[0], l1 = sl[1], l2 = sl[2], l3 = sl[3];
-    double r0 = sr[0], r1 = sr[1], r2 = sr[2], r3 = sr[3];
+    // The two channels' filters are independent chains: in one loop the CPU
+    // overlaps them.
+    ChanState l = channelStates[0], r = channelStates[1];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const double xl = (double) measurable (left[i]);
-        const double xr = (double) measurable (right[i]);
-
-        const double pl = p.b0 * xl + l0;
-        l0 = p.b1 * xl - p.a1 * pl + l1;
-        l1 = p.b2 * xl - p.a2 * pl;
-        const double yl = h.b0 * pl + l2;
-        l2 = h.b1 * pl - h.a1 * yl + l3;
-        l3 = h.b2 * pl - h.a2 * yl;
-
-        const double pr = p.b0 * xr + r0;
-        r0 = p.b1 * xr - p.a1 * pr + r1;
-        r1 = p.b2 * xr - p.a2 * pr;
-        const double yr = h.b0 * pr + r2;
-        r2 = h.b1 * pr - h.a1 * yr + r3;
-        r3 = h.b2 * pr - h.a2 * yr;
+        const double yl = h.process (p.process ((double) measurable (left[i]), l.pre), l.high);
+        const double yr = h.process (p.process ((double) measurable (right[i]), r.pre), r.high);
 
         const double e = yl * yl + yr * yr;
         energy += e;
@@ -603,8 +589,8 @@ double Loudness::filterStereo (const float* left, const float* right, int numSam
             step += e;
     }
 
-    sl[0] = l0; sl[1] = l1; sl[2] = l2; sl[3] = l3;
-    sr[0] = r0; sr[1] = r1; sr[2] = r2; sr[3] = r3;
+    channelStates[0] = l;
+    channelStates[1] = r;
     if constexpr (withStep)
         stepEnergy = step;
     return energy;
@@ -634,14 +620,8 @@ double Loudness::filterAny (const juce::AudioBuffer<float>& buffer, int numChans
 
         for (int ch = 0; ch < numChans; ++ch)
         {
-            auto& s = channelStates[(size_t) ch].s;
-            const double x = (double) measurable (src[(size_t) ch][i]);
-            const double y1 = p.b0 * x + s[0];
-            s[0] = p.b1 * x - p.a1 * y1 + s[1];
-            s[1] = p.b2 * x - p.a2 * y1;
-            const double y2 = h.b0 * y1 + s[2];
-            s[2] = h.b1 * y1 - h.a1 * y2 + s[3];
-            s[3] = h.b2 * y1 - h.a2 * y2;
+            auto& st = channelStates[(size_t) ch];
+            const double y2 = h.process (p.process ((double) measurable (src[(size_t) ch][i]), st.pre), st.high);
             e += weight[(size_t) ch] * y2 * y2;
         }
 

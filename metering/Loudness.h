@@ -146,16 +146,34 @@ private:
 class Loudness final
 {
 public:
-    /** Filter state of one channel: pre-filter s0, s1, then high-pass s2, s3. */
-    struct ChanState
-    {
-        double s[4];
-    };
-
-    /** One biquad, a0 normalised to 1 (transposed direct form II). */
+    /** One biquad, a0 normalised to 1. */
     struct Biquad
     {
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+
+        /** The transposed direct form II, regrouped: from one output to the
+            next there is then one multiply and one subtraction, y = (b0 x + w)
+            - a1 y1, instead of a chain of four operations. `s` is the
+            transposed form's second state, w = b1 x + s of the sample before. */
+        struct State
+        {
+            double y1 = 0.0, w = 0.0, s = 0.0;
+        };
+
+        double process (double x, State& st) const noexcept
+        {
+            const double y = (b0 * x + st.w) - a1 * st.y1;
+            st.w = b1 * x + st.s;
+            st.s = b2 * x - a2 * y;
+            st.y1 = y;
+            return y;
+        }
+    };
+
+    /** Filter state of one channel: the pre-filter, then the high-pass. */
+    struct ChanState
+    {
+        Biquad::State pre, high;
     };
 
     /** Blocks kept by each gated history before its oldest half is dropped: one

@@ -6,6 +6,20 @@
 
 namespace cvn::master
 {
+namespace
+{
+/** Puts the square of a sample into its ring slot; returns how much that
+    changes the window's sum. */
+inline double replaceSquare (double& slot, float sample) noexcept
+{
+    const double v = (double) measurable (sample);
+    const double q = v * v;
+    const double change = q - slot;
+    slot = q;
+    return change;
+}
+} // namespace
+
 void RmsMeter::prepare (double newSampleRate, int numChannels, double windowSeconds)
 {
     sampleRate = newSampleRate;
@@ -34,20 +48,37 @@ void RmsMeter::process (const juce::AudioBuffer<float>& buffer) noexcept
         double sum = c.sum;
         int index = c.index;
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n;)
         {
-            const double v = (double) measurable (x[i]);
-            const double q = v * v;
-            sum = q - ring[index] + sum;
-            ring[index] = q;
+            // Up to the ring's end: the change of the sum, gathered in four
+            // independent partial sums so that the loop is not one long chain
+            // of dependent additions.
+            const int len = std::min (n - i, window - index);
+            const float* in = x + i;
+            double* slot = ring + index;
+            double d[4] {};
+            int k = 0;
+            for (; k + 4 <= len; k += 4)
+                for (int j = 0; j < 4; ++j)
+                    d[j] += replaceSquare (slot[k + j], in[k + j]);
+            for (; k < len; ++k)
+                d[0] += replaceSquare (slot[k], in[k]);
+            sum += (d[0] + d[1]) + (d[2] + d[3]);
+            i += len;
+            index += len;
 
-            if (++index == window)
+            if (index == window)
             {
                 // Re-add the whole window once per period so that the running
                 // sum cannot drift from rounding.
-                sum = 0.0;
-                for (int k = 0; k < window; ++k)
-                    sum += ring[k];
+                double w[4] {};
+                int k = 0;
+                for (; k + 4 <= window; k += 4)
+                    for (int j = 0; j < 4; ++j)
+                        w[j] += ring[k + j];
+                for (; k < window; ++k)
+                    w[0] += ring[k];
+                sum = (w[0] + w[1]) + (w[2] + w[3]);
                 index = 0;
             }
         }

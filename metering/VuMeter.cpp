@@ -76,7 +76,7 @@ void VuMeter::updateCoefficients() noexcept
     a1 = na1;
     a2 = na2;
 
-    // The transposed form's two state variables mean something different under
+    // The filter's state variables mean something different under
     // other coefficients: kept as they are, a mode change mid-tone dips the
     // needle by several dB. Re-deriving them from the last inputs and outputs
     // continues the filter as if the new ballistics had always been in use on
@@ -84,7 +84,7 @@ void VuMeter::updateCoefficients() noexcept
     for (auto& ch : channels)
     {
         ch.s2 = b2 * ch.x1 - a2 * ch.y;
-        ch.s1 = b1 * ch.x1 - a1 * ch.y + b2 * ch.x2 - a2 * ch.y2;
+        ch.w = b1 * ch.x1 + (b2 * ch.x2 - a2 * ch.y2);
     }
 }
 
@@ -93,13 +93,13 @@ namespace
 /** One channel's filter state in registers while a buffer is filtered. */
 struct Running
 {
-    double s1, s2, y, x1, x2, y2;
+    double w, s2, y, x1, x2, y2;
 
-    explicit Running (const VuMeter::Chan& c) noexcept : s1 (c.s1), s2 (c.s2), y (c.y), x1 (c.x1), x2 (c.x2), y2 (c.y2) {}
+    explicit Running (const VuMeter::Chan& c) noexcept : w (c.w), s2 (c.s2), y (c.y), x1 (c.x1), x2 (c.x2), y2 (c.y2) {}
 
     void store (VuMeter::Chan& c) const noexcept
     {
-        c.s1 = s1;
+        c.w = w;
         c.s2 = s2;
         c.y = y;
         c.x1 = x1;
@@ -118,8 +118,8 @@ void VuMeter::process (const juce::AudioBuffer<float>& buffer) noexcept
     {
         const double r = std::abs ((double) measurable (sample));
         c.y2 = c.y;
-        c.y = b0 * r + c.s1;
-        c.s1 = b1 * r - a1 * c.y + c.s2;
+        c.y = (b0 * r + c.w) - a1 * c.y2;
+        c.w = b1 * r + c.s2;
         c.s2 = b2 * r - a2 * c.y;
         c.x2 = c.x1;
         c.x1 = r;

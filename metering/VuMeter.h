@@ -17,7 +17,11 @@ class VuMeter final
 public:
     struct Chan
     {
-        double s1 = 0.0, s2 = 0.0, y = 0.0;
+        // The transposed direct form II regrouped so that one output follows
+        // from the last with a single multiply and subtraction:
+        // y = (b0 x + w) - a1 y_prev, with w = b1 x_prev + s2 of the sample
+        // before, and s2 the transposed form's second state.
+        double w = 0.0, s2 = 0.0, y = 0.0;
         // The last two rectified inputs and the output before y: with them the
         // state is re-derived when the ballistics change (see updateCoefficients).
         double x1 = 0.0, x2 = 0.0, y2 = 0.0;

@@ -92,4 +92,11 @@ TEST (HeldPeak, BlockPeakMeasuresNonFiniteSamplesAsSilence)
                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
     EXPECT_EQ (cvn::master::blockPeak (samples, 5), 0.5f);
     EXPECT_EQ (cvn::master::blockPeak (samples + 2, 3), 0.0f);
+
+    // The largest finite magnitude, a NaN with its sign bit set, a negative zero, a denormal.
+    const float edges[] = { -std::numeric_limits<float>::quiet_NaN(), -0.0f, std::numeric_limits<float>::denorm_min(),
+                            -std::numeric_limits<float>::max() };
+    EXPECT_EQ (cvn::master::blockPeak (edges, 3), std::numeric_limits<float>::denorm_min());
+    EXPECT_EQ (cvn::master::blockPeak (edges, 4), std::numeric_limits<float>::max());
+    EXPECT_EQ (cvn::master::blockPeak (edges, 2), 0.0f);
 }
