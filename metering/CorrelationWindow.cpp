@@ -12,41 +12,29 @@ void CorrelationWindow::reset (int windowLengthSamples) noexcept
     writeIndex = 0;
     blockCount = 0;
     windowSamples = 0;
+    frontCount = 0;
+    back = {};
 }
 
-namespace
+void CorrelationWindow::dropOldest() noexcept
 {
-/** Adds a[first .. first + count) to four partial sums (independent chains of
-    additions, which the processor can overlap). */
-inline void addRun (const double* a, int first, int count, double (&acc)[4]) noexcept
-{
-    int k = first;
-    for (; k + 4 <= first + count; k += 4)
-        for (int j = 0; j < 4; ++j)
-            acc[j] += a[k + j];
-    for (; k < first + count; ++k)
-        acc[0] += a[k];
-}
+    if (frontCount == 0)
+    {
+        // Every block in the window moves to the front.
+        Sums running;
+        for (int k = blockCount; --k >= 0;)
+        {
+            const int index = (oldest() + k) % kMaxBlocks;
+            running += block[index];
+            suffix[index] = running;
+        }
+        frontCount = blockCount;
+        back = {};
+    }
 
-inline double total (const double (&acc)[4]) noexcept
-{
-    return (acc[0] + acc[1]) + (acc[2] + acc[3]);
-}
-} // namespace
-
-void CorrelationWindow::sumRange (int first, int count, double& sLr, double& sLl, double& sRr) const noexcept
-{
-    double lr[4] {}, ll[4] {}, rr[4] {};
-    const int firstRun = std::min (count, kMaxBlocks - first);
-    addRun (blockLr, first, firstRun, lr);
-    addRun (blockLl, first, firstRun, ll);
-    addRun (blockRr, first, firstRun, rr);
-    addRun (blockLr, 0, count - firstRun, lr);
-    addRun (blockLl, 0, count - firstRun, ll);
-    addRun (blockRr, 0, count - firstRun, rr);
-    sLr = total (lr);
-    sLl = total (ll);
-    sRr = total (rr);
+    windowSamples -= blockSamples[oldest()];
+    --blockCount;
+    --frontCount;
 }
 
 float CorrelationWindow::push (const float* left, const float* right, int n) noexcept
@@ -74,33 +62,26 @@ float CorrelationWindow::push (const float* left, const float* right, int n) noe
     }
 
     if (blockCount == kMaxBlocks)
-    {
-        windowSamples -= blockSamples[writeIndex];
-        blockCount = kMaxBlocks - 1;
-    }
+        dropOldest();
 
-    blockLr[writeIndex] = lr[0] + lr[1];
-    blockLl[writeIndex] = ll[0] + ll[1];
-    blockRr[writeIndex] = rr[0] + rr[1];
+    const Sums sums { lr[0] + lr[1], ll[0] + ll[1], rr[0] + rr[1] };
+    block[writeIndex] = sums;
     blockSamples[writeIndex] = n;
     writeIndex = (writeIndex + 1) % kMaxBlocks;
     ++blockCount;
     windowSamples += n;
+    back += sums;
 
     // Keep the newest blocks that together reach the window length.
-    auto oldest = [this] { return (writeIndex - blockCount + kMaxBlocks) % kMaxBlocks; };
     while (blockCount >= 2 && windowSamples - blockSamples[oldest()] >= windowLength)
-    {
-        windowSamples -= blockSamples[oldest()];
-        --blockCount;
-    }
+        dropOldest();
 
-    double sLr = 0.0, sLl = 0.0, sRr = 0.0;
-    sumRange (oldest(), blockCount, sLr, sLl, sRr);
+    Sums total = frontCount > 0 ? suffix[oldest()] : Sums {};
+    total += back;
 
-    const double d = std::sqrt (sLl * sRr);
+    const double d = std::sqrt (total.ll * total.rr);
     if (d > 1e-12)
-        return (float) std::clamp (sLr / d, -1.0, 1.0);
+        return (float) std::clamp (total.lr / d, -1.0, 1.0);
     return 0.0f;
 }
 } // namespace cvn::meters

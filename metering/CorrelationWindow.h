@@ -9,7 +9,6 @@ class CorrelationWindow final
 public:
     static constexpr int kMaxBlocks = 1024;
 
-
     /** Audio thread (or while no block runs): empties the window and sets the
         least number of samples it must cover. */
     void reset (int windowLengthSamples) noexcept;
@@ -23,13 +22,34 @@ public:
     int getWindowLength() const noexcept { return windowLength; }
 
 private:
-    /** Sums the three block sums over `count` ring slots from `first` (in two
-        contiguous runs, when the range wraps). */
-    void sumRange (int first, int count, double& sLr, double& sLl, double& sRr) const noexcept;
+    /** The three sums of a block, or of several. */
+    struct Sums
+    {
+        double lr = 0.0, ll = 0.0, rr = 0.0;
 
-    // One record per pushed block, as parallel arrays (a ring).
-    double blockLr[kMaxBlocks] {}, blockLl[kMaxBlocks] {}, blockRr[kMaxBlocks] {};
+        Sums& operator+= (const Sums& other) noexcept
+        {
+            lr += other.lr;
+            ll += other.ll;
+            rr += other.rr;
+            return *this;
+        }
+    };
+
+    int oldest() const noexcept { return (writeIndex - blockCount + kMaxBlocks) % kMaxBlocks; }
+    void dropOldest() noexcept;
+
+    // The window's total without subtracting (which would leave rounding
+    // residue where silence follows a loud passage, and a random correlation
+    // with it): the oldest `frontCount` blocks carry sums from themselves up
+    // to the newest of them, precomputed in one pass when the front runs out;
+    // the newer blocks are added up as they arrive. Each block enters one
+    // front pass, so a push costs a constant amount on average.
+    Sums block[kMaxBlocks] {};
+    Sums suffix[kMaxBlocks] {};
     int blockSamples[kMaxBlocks] {};
+    Sums back;
+    int frontCount = 0;
     int writeIndex = 0;
     int blockCount = 0;
     int windowSamples = 0;

@@ -1,4 +1,5 @@
 #include "metering/Loudness.h"
+#include "metering/DoublePair.h"
 #include "metering/NonFinite.h"
 #include "metering/TruePeakWorker.h"
 
@@ -574,23 +575,32 @@ double Loudness::filterStereo (const float* left, const float* right, int numSam
 {
     double step = stepEnergy;
     const Biquad p = preFilter, h = highPass;
-    // The two channels' filters are independent chains: in one loop the CPU
-    // overlaps them.
-    ChanState l = channelStates[0], r = channelStates[1];
+    // Both channels at once, each exactly as the one-channel code filters it.
+    using Pair = cvn::master::DoublePair;
+    auto pack = [] (const Biquad::State& l, const Biquad::State& r) {
+        return Biquad::StateOf<Pair> { Pair { l.y1, r.y1 }, Pair { l.w, r.w }, Pair { l.s, r.s } };
+    };
+    auto unpack = [] (const Biquad::StateOf<Pair>& st, Biquad::State& l, Biquad::State& r) {
+        l = { st.y1[0], st.w[0], st.s[0] };
+        r = { st.y1[1], st.w[1], st.s[1] };
+    };
+    auto& cl = channelStates[0];
+    auto& cr = channelStates[1];
+    auto pre = pack (cl.pre, cr.pre);
+    auto high = pack (cl.high, cr.high);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const double yl = h.process (p.process ((double) measurable (left[i]), l.pre), l.high);
-        const double yr = h.process (p.process ((double) measurable (right[i]), r.pre), r.high);
-
-        const double e = yl * yl + yr * yr;
+        const Pair y = h.process (p.process (Pair { (double) measurable (left[i]), (double) measurable (right[i]) }, pre), high);
+        const Pair squares = y * y;
+        const double e = squares[0] + squares[1];
         energy += e;
         if constexpr (withStep)
             step += e;
     }
 
-    channelStates[0] = l;
-    channelStates[1] = r;
+    unpack (pre, cl.pre, cr.pre);
+    unpack (high, cl.high, cr.high);
     if constexpr (withStep)
         stepEnergy = step;
     return energy;

@@ -155,14 +155,19 @@ public:
             next there is then one multiply and one subtraction, y = (b0 x + w)
             - a1 y1, instead of a chain of four operations. `s` is the
             transposed form's second state, w = b1 x + s of the sample before. */
-        struct State
+        template <typename Sample>
+        struct StateOf
         {
-            double y1 = 0.0, w = 0.0, s = 0.0;
+            Sample y1 {}, w {}, s {};
         };
+        using State = StateOf<double>;
 
-        double process (double x, State& st) const noexcept
+        /** One sample through the filter; Sample is double, or DoublePair for
+            two channels at once. */
+        template <typename Sample>
+        Sample process (Sample x, StateOf<Sample>& st) const noexcept
         {
-            const double y = (b0 * x + st.w) - a1 * st.y1;
+            const Sample y = (b0 * x + st.w) - a1 * st.y1;
             st.w = b1 * x + st.s;
             st.s = b2 * x - a2 * y;
             st.y1 = y;

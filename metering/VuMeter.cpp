@@ -1,4 +1,5 @@
 #include "metering/VuMeter.h"
+#include "metering/DoublePair.h"
 #include "metering/NonFinite.h"
 
 #include <algorithm>
@@ -90,23 +91,40 @@ void VuMeter::updateCoefficients() noexcept
 
 namespace
 {
-/** One channel's filter state in registers while a buffer is filtered. */
+/** Filter state in registers while a buffer is filtered: Value is double for
+    one channel, DoublePair for the two channels of a stereo pair. */
+template <typename Value>
 struct Running
 {
-    double w, s2, y, x1, x2, y2;
-
-    explicit Running (const VuMeter::Chan& c) noexcept : w (c.w), s2 (c.s2), y (c.y), x1 (c.x1), x2 (c.x2), y2 (c.y2) {}
-
-    void store (VuMeter::Chan& c) const noexcept
-    {
-        c.w = w;
-        c.s2 = s2;
-        c.y = y;
-        c.x1 = x1;
-        c.x2 = x2;
-        c.y2 = y2;
-    }
+    Value w, s2, y, x1, x2, y2;
 };
+
+Running<double> load (const VuMeter::Chan& c) noexcept
+{
+    return { c.w, c.s2, c.y, c.x1, c.x2, c.y2 };
+}
+
+Running<DoublePair> load (const VuMeter::Chan& l, const VuMeter::Chan& r) noexcept
+{
+    return { DoublePair { l.w, r.w }, DoublePair { l.s2, r.s2 }, DoublePair { l.y, r.y },
+             DoublePair { l.x1, r.x1 }, DoublePair { l.x2, r.x2 }, DoublePair { l.y2, r.y2 } };
+}
+
+void store (const Running<double>& v, VuMeter::Chan& c) noexcept
+{
+    c = { v.w, v.s2, v.y, v.x1, v.x2, v.y2 };
+}
+
+void store (const Running<DoublePair>& v, VuMeter::Chan& l, VuMeter::Chan& r) noexcept
+{
+    l = { v.w[0], v.s2[0], v.y[0], v.x1[0], v.x2[0], v.y2[0] };
+    r = { v.w[1], v.s2[1], v.y[1], v.x1[1], v.x2[1], v.y2[1] };
+}
+
+double rectified (float sample) noexcept
+{
+    return std::abs ((double) measurable (sample));
+}
 } // namespace
 
 void VuMeter::process (const juce::AudioBuffer<float>& buffer) noexcept
@@ -114,9 +132,8 @@ void VuMeter::process (const juce::AudioBuffer<float>& buffer) noexcept
     const int numChans = std::min (channelCount, buffer.getNumChannels());
     const int n = buffer.getNumSamples();
 
-    auto step = [this] (Running& c, float sample) noexcept
+    auto step = [this] (auto& c, auto r) noexcept
     {
-        const double r = std::abs ((double) measurable (sample));
         c.y2 = c.y;
         c.y = (b0 * r + c.w) - a1 * c.y2;
         c.w = b1 * r + c.s2;
@@ -127,30 +144,27 @@ void VuMeter::process (const juce::AudioBuffer<float>& buffer) noexcept
 
     int ch = 0;
 
-    // The filter is a chain of dependent operations per sample: running the two
-    // channels of a stereo pair in one loop lets the CPU overlap the two chains.
-    // Each channel's arithmetic is exactly the single-channel loop's.
+    // The two channels of a stereo pair are filtered at once in a vector
+    // register; each channel's arithmetic is exactly the single-channel loop's.
     for (; ch + 1 < numChans; ch += 2)
     {
-        Running l (channels[(size_t) ch]), r (channels[(size_t) ch + 1]);
+        auto& cl = channels[(size_t) ch];
+        auto& cr = channels[(size_t) ch + 1];
+        auto pair = load (cl, cr);
         const float* xl = buffer.getReadPointer (ch);
         const float* xr = buffer.getReadPointer (ch + 1);
         for (int i = 0; i < n; ++i)
-        {
-            step (l, xl[i]);
-            step (r, xr[i]);
-        }
-        l.store (channels[(size_t) ch]);
-        r.store (channels[(size_t) ch + 1]);
+            step (pair, DoublePair { rectified (xl[i]), rectified (xr[i]) });
+        store (pair, cl, cr);
     }
 
     for (; ch < numChans; ++ch)
     {
-        Running c (channels[(size_t) ch]);
+        auto one = load (channels[(size_t) ch]);
         const float* x = buffer.getReadPointer (ch);
         for (int i = 0; i < n; ++i)
-            step (c, x[i]);
-        c.store (channels[(size_t) ch]);
+            step (one, rectified (x[i]));
+        store (one, channels[(size_t) ch]);
     }
 
     for (ch = 0; ch < numChans; ++ch)
