@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <deque>
 #include <thread>
 
 using namespace zarnell::test;
@@ -160,6 +163,58 @@ TEST (CorrelationWindow, ForgetsSignalAfterTheWindow)
         c = window.push (zeros.data(), zeros.data(), 512);
     EXPECT_NEAR (c, 1.0f, 1e-6f); // the last tone block is still inside
     EXPECT_EQ (window.push (zeros.data(), zeros.data(), 512), 0.0f);
+}
+
+TEST (CorrelationWindow, AgreesWithADirectSumOverTheBlocksItHolds)
+{
+    // Host blocks of changing sizes; a loud uncorrelated passage, then a quiet
+    // one in opposite phase 140 dB down, then a quiet one in phase. The window's
+    // value must be the correlation of exactly the blocks it holds, computed
+    // afresh: a loud past must leave no residue in the quiet present.
+    cvn::meters::CorrelationWindow window;
+    window.reset (14400);
+    juce::Random random (7);
+    std::deque<std::pair<std::vector<float>, std::vector<float>>> pushed;
+    float worst = 0.0f;
+
+    for (int k = 0; k < 3000; ++k)
+    {
+        const int n = 1 + random.nextInt (k % 7 == 0 ? 4000 : 300);
+        std::vector<float> l ((size_t) n), r ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = random.nextFloat() * 2.0f - 1.0f, b = random.nextFloat() * 2.0f - 1.0f;
+            if (k < 1000)
+                l[(size_t) i] = 0.9f * a, r[(size_t) i] = 0.9f * b;
+            else if (k < 2000)
+                l[(size_t) i] = 1.0e-7f * a, r[(size_t) i] = -1.0e-7f * (a + 0.1f * b);
+            else
+                l[(size_t) i] = 1.0e-7f * a, r[(size_t) i] = 1.0e-7f * (a + 0.5f * b);
+        }
+        const float value = window.push (l.data(), r.data(), n);
+        pushed.emplace_back (std::move (l), std::move (r));
+        while ((int) pushed.size() > window.getBlockCount())
+            pushed.pop_front();
+
+        double lr = 0.0, ll = 0.0, rr = 0.0;
+        int samples = 0;
+        for (const auto& [bl, br] : pushed)
+            for (size_t i = 0; i < bl.size(); ++i)
+            {
+                lr += (double) bl[i] * br[i];
+                ll += (double) bl[i] * bl[i];
+                rr += (double) br[i] * br[i];
+                ++samples;
+            }
+        ASSERT_EQ (samples, window.getWindowSamples());
+        const auto expected = (float) std::clamp (lr / std::sqrt (ll * rr), -1.0, 1.0);
+        worst = std::max (worst, std::abs (value - expected));
+        if (k == 1999)
+            EXPECT_LT (value, -0.99f);
+        if (k == 2999)
+            EXPECT_GT (value, 0.85f);
+    }
+    EXPECT_LT (worst, 1.0e-5f);
 }
 
 TEST (PhaseFeed, HoldsExactlyTheLast2048PairsOldestAtTheWriteIndex)

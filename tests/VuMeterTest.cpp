@@ -156,3 +156,36 @@ TEST (VuMeter, UnpreparedMeterDoesNothing)
     EXPECT_EQ (vu.getNumChannels(), 0);
     EXPECT_EQ (vu.getReading (0), -60.0f);
 }
+
+TEST (VuMeter, EachChannelOfAPairReadsAsItWouldAlone)
+{
+    // Stereo pairs are filtered together; a channel's reading must not depend
+    // on that, bit for bit, including across a change of ballistics.
+    juce::Random random (3);
+    VuMeter pair, left, right, third;
+    pair.prepare (48000.0, 3);
+    for (auto* single : { &left, &right, &third })
+        single->prepare (48000.0, 1);
+
+    for (int block = 0; block < 400; ++block)
+    {
+        const int n = 1 + random.nextInt (700);
+        juce::AudioBuffer<float> all (3, n);
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < n; ++i)
+                all.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * (c + 1) * 0.3f);
+        if (block == 200)
+            for (auto* vu : { &pair, &left, &right, &third })
+                vu->setMode (1);
+
+        pair.process (all);
+        int c = 0;
+        for (auto* single : { &left, &right, &third })
+        {
+            juce::AudioBuffer<float> one (all.getArrayOfWritePointers() + c, 1, n);
+            single->process (one);
+            ASSERT_EQ (pair.getReading (c), single->getReading (0)) << "channel " << c << ", block " << block;
+            ++c;
+        }
+    }
+}
