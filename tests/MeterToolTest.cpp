@@ -639,7 +639,10 @@ struct Child
     pid_t pid = -1;
     std::string outPath;
 
-    Child (const TempFolder& tmp, const std::vector<std::string>& args) : outPath (tmp.path ("serve.txt"))
+    /** `name` names the output file: each child needs its own, or a reader
+        could take a finished child's address for the new one's. */
+    Child (const TempFolder& tmp, const std::string& name, const std::vector<std::string>& args)
+        : outPath (tmp.path (name + ".txt"))
     {
         pid = fork();
         if (pid == 0)
@@ -725,7 +728,7 @@ TEST (MeterToolServe, PlaysServesAndStopsCleanlyOnSigint)
     };
     for (const auto& c : { Case { "file", { "--serve", "--loop", path } }, Case { "demo", { "--demo" } } })
     {
-        Child child (tmp, c.args);
+        Child child (tmp, c.name, c.args);
         const int port = child.waitForPort();
         ASSERT_GT (port, 0) << c.name << ": " << readText (child.outPath);
         // The QR code follows the address line; a slow (sanitized) build may
@@ -738,7 +741,7 @@ TEST (MeterToolServe, PlaysServesAndStopsCleanlyOnSigint)
         // loudness, once its first 400 ms have filled the window.
         const bool file = std::string (c.name) == "file";
         double momentary = -100.0;
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < 300; ++i)   // up to 30 s: a loaded machine starts playback late
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
             momentary = (double) juce::JSON::parse (juce::String (getData (port))).getProperty ("momentary", -100.0);
