@@ -5,6 +5,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+/** Publishes a reading from the audio thread. Storing the value that a
+    reading already holds changes nothing any reader can observe, so only a
+    changed value (compared bit for bit: -0 and NaN patterns count) pays for
+    the sequentially consistent store. Most loudness readings change ten
+    times a second, while blocks can come 750 times a second. */
+inline void publish (std::atomic<float>& reading, float value) noexcept
+{
+    const float current = reading.load (std::memory_order_relaxed);
+    uint32_t a, b;
+    std::memcpy (&a, &current, sizeof a);
+    std::memcpy (&b, &value, sizeof b);
+    if (a != b)
+        reading.store (value);
+}
+} // namespace
 
 ZarnellProcessor::ZarnellProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -79,8 +99,8 @@ void ZarnellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     // 1. Block peaks.
     const float pL = cvn::master::blockPeak (buffer.getReadPointer (0), n);
     const float pR = cvn::master::blockPeak (buffer.getReadPointer (1), n);
-    peakL.store (pL);
-    peakR.store (pR);
+    publish (peakL, pL);
+    publish (peakR, pR);
 
     // 2. VU ballistics follow the settings from this block on, without touching
     //    the filter state, so the needle moves on smoothly.
@@ -95,30 +115,34 @@ void ZarnellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     // 3. VU readings.
     vuMeter.process (buffer);
-    vuL.store (vuMeter.getNumChannels() > 0 ? vuMeter.getReading (0) : -60.0f);
-    vuR.store (vuMeter.getNumChannels() > 1 ? vuMeter.getReading (1) : -60.0f);
+    publish (vuL, vuMeter.getNumChannels() > 0 ? vuMeter.getReading (0) : -60.0f);
+    publish (vuR, vuMeter.getNumChannels() > 1 ? vuMeter.getReading (1) : -60.0f);
 
     // 4. True RMS.
     rmsMeter.process (buffer);
     const float rL = rmsMeter.getNumChannels() > 0 ? rmsMeter.getReading (0) : -100.0f;
     const float rR = rmsMeter.getNumChannels() > 1 ? rmsMeter.getReading (1) : -100.0f;
-    rmsL.store (rL);
-    rmsR.store (rR);
-    rmsCombined.store (cvn::master::combineRms (rL, rR));
+    publish (rmsL, rL);
+    publish (rmsR, rR);
+    publish (rmsCombined, cvn::master::combineRms (rL, rR));
 
     // 5. Held sample peak.
-    samplePeakHold.store (heldPeak.update (std::max (pL, pR), n, sampleRate));
+    publish (samplePeakHold, heldPeak.update (std::max (pL, pR), n, sampleRate));
 
     // 6. Correlation and the phase/spectrum feed.
-    phaseFeed.correlation.store (correlationWindow.push (buffer.getReadPointer (0), buffer.getReadPointer (1), n));
+    publish (phaseFeed.correlation, correlationWindow.push (buffer.getReadPointer (0), buffer.getReadPointer (1), n));
     phaseFeed.write (buffer.getReadPointer (0), buffer.getReadPointer (1), n);
 
     // 7. Transport.
     const bool playing = hostTransportIsPlaying();
-    const bool wasPlaying = transportPlaying.exchange (playing);
+    // Only this thread writes the flag, so a load and a store on change do
+    // what an exchange would, without its cost on every block.
+    const bool wasPlaying = transportPlaying.load (std::memory_order_relaxed);
+    if (playing != wasPlaying)
+        transportPlaying.store (playing);
 
     // 8. Loudness reset, on request or when the transport starts with auto reset on.
-    const bool resetNow = resetRequested.exchange (false)
+    const bool resetNow = (resetRequested.load() && resetRequested.exchange (false))
                           || (playing && ! wasPlaying && lufsAutoReset.load());
     if (resetNow)
         loudness.reset();
@@ -127,15 +151,15 @@ void ZarnellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     loudness.process (buffer);
     const float integratedNow = loudness.integrated.load();
     const float blockTruePeak = loudness.truePeak.load();
-    lufsMaxM.store (loudness.momentaryMax.load());
-    momentary.store (loudness.momentary.load());
-    shortTerm.store (loudness.shortTerm.load());
-    integrated.store (integratedNow);
-    rolling.store (integratedNow);
-    lra.store (loudness.lra.load());
-    truePeakL.store (blockTruePeak);
-    truePeakR.store (blockTruePeak);
-    truePeakMax.store (loudness.truePeakMax.load());
+    publish (lufsMaxM, loudness.momentaryMax.load());
+    publish (momentary, loudness.momentary.load());
+    publish (shortTerm, loudness.shortTerm.load());
+    publish (integrated, integratedNow);
+    publish (rolling, integratedNow);
+    publish (lra, loudness.lra.load());
+    publish (truePeakL, blockTruePeak);
+    publish (truePeakR, blockTruePeak);
+    publish (truePeakMax, loudness.truePeakMax.load());
 }
 
 bool ZarnellProcessor::hostTransportIsPlaying()
