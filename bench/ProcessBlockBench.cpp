@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -30,9 +31,10 @@ BENCHMARK (BM_ProcessBlock)->Arg (64)->Arg (512)->Arg (4096);
 //
 // On a shared machine a single timing also carries whatever else ran meanwhile
 // (a preempted block), and such noise only ever adds. So three identical
-// processors run the same blocks side by side and each block keeps its fastest
-// time: worst_us, the largest of those, is the processor's own worst block;
-// max_us is the raw largest timing, machine noise included.
+// processors run the same blocks, staggered in time, and each block keeps its
+// fastest time: worst_us, the largest of those, is the processor's own worst
+// block; max_us is the raw largest timing, machine noise included. With
+// ZARNELL_WORST_BLOCKS set, the ten slowest blocks are listed on stderr.
 static void BM_WorstBlockAtOneHour (benchmark::State& state)
 {
     constexpr double rate = 48000.0;
@@ -55,11 +57,18 @@ static void BM_WorstBlockAtOneHour (benchmark::State& state)
                 processors.back()->processBlock (warm.next(), midi);
         }
 
+        // The copies run staggered by a few seconds of audio (tens of
+        // milliseconds of wall time), so that one stretch of machine noise
+        // cannot fall on the same block of every copy.
+        constexpr int lag = 4096;
         std::vector<zarnell::bench::BlockCursor> cursors (copies, zarnell::bench::BlockCursor (64));
-        for (int k = 0; k < timed; ++k)
+        for (int t = 0; t < timed + (copies - 1) * lag; ++t)
         {
             for (int c = 0; c < copies; ++c)
             {
+                const int k = t - c * lag;
+                if (k < 0 || k >= timed)
+                    continue;
                 auto& block = cursors[(size_t) c].next();
                 const auto start = std::chrono::steady_clock::now();
                 processors[(size_t) c]->processBlock (block, midi);
@@ -70,6 +79,20 @@ static void BM_WorstBlockAtOneHour (benchmark::State& state)
         }
     }
 
+    if (std::getenv ("ZARNELL_WORST_BLOCKS") != nullptr)
+    {
+        // The ten slowest blocks, to tell one-off work from noise.
+        std::vector<int> order ((size_t) timed);
+        for (int k = 0; k < timed; ++k)
+            order[(size_t) k] = k;
+        std::partial_sort (order.begin(), order.begin() + 10, order.end(),
+                           [&] (int a, int b) { return fastest[(size_t) a] > fastest[(size_t) b]; });
+        for (int j = 0; j < 10; ++j)
+        {
+            const int k = order[(size_t) j];
+            std::fprintf (stderr, "block %d (%.4f s): %.1f us\n", k, k * 64.0 / rate, fastest[(size_t) k]);
+        }
+    }
     const auto slowest = std::max_element (fastest.begin(), fastest.end()) - fastest.begin();
     state.counters["worst_at_s"] = (double) slowest * 64.0 / rate; // into the timed three minutes
     std::sort (fastest.begin(), fastest.end());

@@ -83,35 +83,7 @@ GatedHistory::Tally GatedHistory::above (const Gate& gate) const noexcept
 
 double GatedHistory::select (int rank) const noexcept
 {
-    const auto& older = halves[(size_t) (newer ^ 1)];
-    const auto& newest = halves[(size_t) newer];
-
-    if (older.size() == 0)
-        return newest.select (rank);
-    if (newest.size() == 0)
-        return older.select (rank);
-
-    // Rank in the union of two ordered sets, equal keys of the older half
-    // counted first: the older half's i-th entry x sits at position
-    // i + newest.countBelow(x), which grows strictly with i. Find the last
-    // older entry at or before `rank` by bisection; if it is not at `rank`
-    // itself, the entry there comes from the newer half.
-    auto positionOf = [&] (int i) { return i + newest.countBelow (older.select (i)); };
-
-    int lo = -1, hi = std::min (older.size() - 1, rank);
-    while (lo < hi)
-    {
-        const int mid = (lo + hi + 1) / 2;
-        if (positionOf (mid) <= rank)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-
-    if (lo >= 0 && positionOf (lo) == rank)
-        return older.select (lo);
-
-    return newest.select (rank - (lo + 1));
+    return Tree::selectInUnion (halves[(size_t) (newer ^ 1)], halves[(size_t) newer], rank);
 }
 
 //==============================================================================
@@ -225,31 +197,9 @@ GatedHistory::Tally GatedHistory::Tree::above (const Gate& gate) const noexcept
     return tally;
 }
 
-int GatedHistory::Tree::countBelow (double key) const noexcept
+double GatedHistory::Tree::selectFrom (int t, int rank) const noexcept
 {
-    int count = 0;
-
-    for (int t = root; t >= 0;)
-    {
-        const auto& x = nodes[(size_t) t];
-
-        if (x.key < key)
-        {
-            count += 1 + countOf (x.left);
-            t = x.right;
-        }
-        else
-        {
-            t = x.left;
-        }
-    }
-
-    return count;
-}
-
-double GatedHistory::Tree::select (int rank) const noexcept
-{
-    for (int t = root; t >= 0;)
+    while (t >= 0)
     {
         const auto& x = nodes[(size_t) t];
         const int leftCount = countOf (x.left);
@@ -270,6 +220,54 @@ double GatedHistory::Tree::select (int rank) const noexcept
     }
 
     return 0.0;
+}
+
+double GatedHistory::Tree::selectInUnion (const Tree& a, const Tree& b, int rank) noexcept
+{
+    // Order the union by key, then a before b, then position in its tree, so
+    // that every entry is distinct. Of the two subtree roots take the earlier
+    // one, say x, and the later, y: x's left subtree, x and y's left subtree
+    // all come before y. If they are more than `rank`, the entry sought comes
+    // before y, so y and its right subtree go. Otherwise everything up to x
+    // comes before it (the other tree's entries before x lie in y's left
+    // subtree), so x and its left subtree go and `rank` drops by their count.
+    // Each step descends one level in one tree: a few dozen nodes for an hour
+    // of history, where bisecting on ranks would visit hundreds (slow when a
+    // busy host has pushed them out of the cache).
+    int ta = a.root, tb = b.root;
+
+    for (;;)
+    {
+        if (ta < 0)
+            return b.selectFrom (tb, rank);
+        if (tb < 0)
+            return a.selectFrom (ta, rank);
+
+        const auto& x = a.nodes[(size_t) ta];
+        const auto& y = b.nodes[(size_t) tb];
+        const int leftA = a.countOf (x.left), leftB = b.countOf (y.left);
+
+        if (x.key <= y.key) // x comes first
+        {
+            if (rank < leftA + 1 + leftB)
+                tb = y.left;
+            else
+            {
+                rank -= leftA + 1;
+                ta = x.right;
+            }
+        }
+        else // y comes first
+        {
+            if (rank < leftB + 1 + leftA)
+                ta = x.left;
+            else
+            {
+                rank -= leftB + 1;
+                tb = y.right;
+            }
+        }
+    }
 }
 
 //==============================================================================

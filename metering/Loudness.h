@@ -82,7 +82,7 @@ public:
     int getCapacity() const noexcept { return growable ? halfCapacity : 2 * halfCapacity; }
     /** Count and sum of the entries that pass the gate: O(log n). */
     Tally above (const Gate& gate) const noexcept;
-    /** The entry of the given rank in ascending order (0 = smallest; rank < size()): O(log^2 n). */
+    /** The entry of the given rank in ascending order (0 = smallest; rank < size()): O(log n). */
     double select (int rank) const noexcept;
 
 private:
@@ -99,8 +99,10 @@ private:
         int size() const noexcept { return used; }
         void insert (double key) noexcept;
         Tally above (const Gate& gate) const noexcept;
-        int countBelow (double key) const noexcept;
-        double select (int rank) const noexcept;
+        double select (int rank) const noexcept { return selectFrom (root, rank); }
+        /** The entry of the given rank in the union of two trees: one descent
+            through both, O(depth a + depth b). */
+        static double selectInUnion (const Tree& a, const Tree& b, int rank) noexcept;
 
     private:
         struct Node
@@ -110,6 +112,7 @@ private:
             uint32_t priority;
         };
 
+        double selectFrom (int t, int rank) const noexcept;
         int insertAt (int t, int n) noexcept;
         void split (int t, double key, int& notAboveOut, int& aboveOut) noexcept;
         void pull (int t) noexcept;

@@ -6,7 +6,9 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -342,6 +344,41 @@ TEST (LoudnessTruePeak, SinesBetweenTheirSamplesReadTheirCrest)
         EXPECT_LE (ours - c.dbfs, 0.2) << c.name;  // Tech 3341 true-peak tolerance +0.2 ..
         EXPECT_GE (ours - c.dbfs, -0.4) << c.name; // .. -0.4 dB
         EXPECT_NEAR (ours, theirs, 0.3) << c.name;
+    }
+}
+
+TEST (GatedHistoryQueries, RanksAndTalliesMatchASortedCopyOfWhatIsKept)
+{
+    // Small capacities so that trims come often and both halves hold entries;
+    // few distinct values so that ties between and within the halves abound.
+    for (const int capacity : { 2, 8, 50 })
+    {
+        cvn::master::GatedHistory history;
+        history.allocate (capacity);
+        std::deque<double> kept;
+        std::mt19937 random (11);
+        std::uniform_int_distribution<int> level (0, 6);
+
+        for (int k = 0; k < 600; ++k)
+        {
+            const double entry = k % 97 == 0 ? 0.0 : std::pow (10.0, -level (random));
+            history.push (entry);
+            if ((int) kept.size() == capacity)
+                kept.erase (kept.begin(), kept.begin() + capacity / 2);
+            kept.push_back (entry);
+            ASSERT_EQ (history.size(), (int) kept.size());
+
+            std::vector<double> sorted (kept.begin(), kept.end());
+            std::sort (sorted.begin(), sorted.end());
+            for (int r = 0; r < (int) sorted.size(); ++r)
+                ASSERT_EQ (history.select (r), sorted[(size_t) r]) << "capacity " << capacity << ", entry " << k << ", rank " << r;
+
+            const cvn::master::GatedHistory::Gate gate (-30.0);
+            int count = 0;
+            for (double x : sorted)
+                count += cvn::master::energyToLoudness (x) > -30.0 ? 1 : 0;
+            ASSERT_EQ (history.above (gate).count, count);
+        }
     }
 }
 
