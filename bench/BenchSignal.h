@@ -3,6 +3,9 @@
 #include "TestSignals.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
 
 namespace zarnell::bench
 {
@@ -20,6 +23,35 @@ inline const juce::AudioBuffer<float>& musicLike48k()
     }();
     return buffer;
 }
+
+/** The yardstick of the processor's cost: the true-peak oversampler alone
+    (two half-band equiripple FIR stages, maximum quality, as the loudness
+    engine configures it), upsampling a stereo block and taking its peak. */
+class OversamplerYardstick
+{
+public:
+    explicit OversamplerYardstick (int blockSize)
+        : oversampler (2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false)
+    {
+        oversampler.initProcessing ((size_t) blockSize);
+    }
+
+    /** The largest magnitude of the upsampled block. */
+    float peakOf (const juce::dsp::AudioBlock<const float>& block)
+    {
+        const auto up = oversampler.processSamplesUp (block);
+        float peak = 0.0f;
+        for (size_t ch = 0; ch < up.getNumChannels(); ++ch)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (up.getChannelPointer (ch), (int) up.getNumSamples());
+            peak = std::max (peak, std::max (-range.getStart(), range.getEnd()));
+        }
+        return peak;
+    }
+
+private:
+    juce::dsp::Oversampling<float> oversampler;
+};
 
 /** CPU seconds per hour of audio, from the audio seconds one iteration processes. */
 inline void setCpuPerAudioHour (benchmark::State& state, double audioSecondsPerIteration)

@@ -36,20 +36,14 @@ float* const* writePointers() { return const_cast<juce::AudioBuffer<float>&> (pr
 static void BM_OversamplerOnly (benchmark::State& state)
 {
     const int block = (int) state.range (0);
-    juce::dsp::Oversampling<float> oversampler (2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
-    oversampler.initProcessing ((size_t) block);
+    zarnell::bench::OversamplerYardstick oversampler (block);
     const juce::dsp::AudioBlock<const float> audio (programme());
     int position = 0;
     float peak = 0.0f;
 
     for (auto _ : state)
     {
-        const auto up = oversampler.processSamplesUp (audio.getSubBlock ((size_t) position, (size_t) block));
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            const auto range = juce::FloatVectorOperations::findMinAndMax (up.getChannelPointer (ch), (int) up.getNumSamples());
-            peak = std::max (peak, std::max (-range.getStart(), range.getEnd()));
-        }
+        peak = std::max (peak, oversampler.peakOf (audio.getSubBlock ((size_t) position, (size_t) block)));
         benchmark::DoNotOptimize (peak);
         position = advance (position, block);
     }

@@ -24,6 +24,45 @@ static void BM_ProcessBlock (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessBlock)->Arg (64)->Arg (512)->Arg (4096);
 
+// The cost goal, measured directly: processBlock against the oversampler alone
+// on the same blocks, in alternating rounds of about a millisecond each, so
+// that both sides of each round see the same machine. On a shared virtual
+// machine, separate benchmarks drift by 10-20 % between runs; the median of
+// the per-round ratios does not. ratio_median is the figure for the goal
+// (processBlock at most 1.2 x the oversampler alone).
+static void BM_ProcessBlockOverOversampler (benchmark::State& state)
+{
+    const int block = (int) state.range (0);
+    const int blocksPerRound = std::max (1, 96000 / block / 10); // 0.2 s of audio
+    ZarnellProcessor processor;
+    processor.prepareToPlay (48000.0, block);
+    zarnell::bench::OversamplerYardstick oversampler (block);
+    zarnell::bench::BlockCursor forProcessor (block), forOversampler (block);
+    juce::MidiBuffer midi;
+    std::vector<double> ratios;
+    float peak = 0.0f;
+
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        for (int k = 0; k < blocksPerRound; ++k)
+            processor.processBlock (forProcessor.next(), midi);
+        const auto t1 = Clock::now();
+        for (int k = 0; k < blocksPerRound; ++k)
+            peak = std::max (peak, oversampler.peakOf (juce::dsp::AudioBlock<const float> (forOversampler.next())));
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize (peak);
+        ratios.push_back (std::chrono::duration<double> (t1 - t0).count() / std::chrono::duration<double> (t2 - t1).count());
+    }
+
+    std::sort (ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_p10"] = ratios[ratios.size() / 10];
+    state.counters["ratio_p90"] = ratios[ratios.size() * 9 / 10];
+}
+BENCHMARK (BM_ProcessBlockOverOversampler)->Arg (64)->Arg (512)->Iterations (1000)->Unit (benchmark::kMillisecond);
+
 // The slowest processBlock of 64 samples once the processor has measured an
 // hour of programme (every loudness history at its cap): 61 minutes of the
 // music-like signal are fed first in 512-sample blocks, then every 64-sample
