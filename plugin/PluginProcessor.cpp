@@ -133,11 +133,10 @@ void ZarnellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     publish (phaseFeed.correlation, correlationWindow.push (buffer.getReadPointer (0), buffer.getReadPointer (1), n));
     phaseFeed.write (buffer.getReadPointer (0), buffer.getReadPointer (1), n);
 
-    // 7. Transport.
-    const bool playing = hostTransportIsPlaying();
-    // Only this thread writes the flag, so a load and a store on change do
-    // what an exchange would, without its cost on every block.
+    // 7. Transport. Only this thread writes the flag, so a load and a store on
+    //    change do what an exchange would, without its cost on every block.
     const bool wasPlaying = transportPlaying.load (std::memory_order_relaxed);
+    const bool playing = hostTransportIsPlaying (wasPlaying);
     if (playing != wasPlaying)
         transportPlaying.store (playing);
 
@@ -162,12 +161,20 @@ void ZarnellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     publish (truePeakMax, loudness.truePeakMax.load());
 }
 
-bool ZarnellProcessor::hostTransportIsPlaying()
+bool ZarnellProcessor::hostTransportIsPlaying (bool lastKnown)
 {
-    if (auto* playHead = getPlayHead())
-        if (auto position = playHead->getPosition())
-            return position->getIsPlaying();
-    return false;
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return false;
+
+    // A play head that has no position for this block keeps the last known
+    // state: JUCE's LV2 client only has one in the cycles where the host sent a
+    // time position (hosts send it when the transport changes), and reading
+    // the other cycles as "stopped" made every such message a transport start,
+    // so auto reset cleared the measurement again and again during playback.
+    if (auto position = playHead->getPosition())
+        return position->getIsPlaying();
+    return lastKnown;
 }
 
 void ZarnellProcessor::resetIntegrated()

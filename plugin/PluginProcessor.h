@@ -173,7 +173,9 @@ private:
     };
 
     void timerCallback() override;
-    bool hostTransportIsPlaying();
+    /** The host's transport state for this block: stopped without a play
+        head; `lastKnown` when the play head has no position for this block. */
+    bool hostTransportIsPlaying (bool lastKnown);
 
     std::atomic<bool> resetRequested { false };
     int lastVuSpeed = -1;

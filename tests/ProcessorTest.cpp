@@ -142,13 +142,55 @@ TEST (Processor, TransportStateFollowsThePlayHead)
     head.playing = true;
     run (*p, 0.1, 512, tone);
     EXPECT_TRUE (p->transportPlaying.load());
-    head.hasPosition = false; // a play head without a position counts as stopped
+    head.hasPosition = false; // a block without a position keeps the last known state
     run (*p, 0.1, 512, tone);
-    EXPECT_FALSE (p->transportPlaying.load());
-    p->setPlayHead (nullptr);
+    EXPECT_TRUE (p->transportPlaying.load());
     head.hasPosition = true;
+    head.playing = false;
     run (*p, 0.1, 512, tone);
     EXPECT_FALSE (p->transportPlaying.load());
+    head.hasPosition = false;
+    run (*p, 0.1, 512, tone);
+    EXPECT_FALSE (p->transportPlaying.load());
+    p->setPlayHead (nullptr); // no play head: stopped
+    head.hasPosition = true;
+    head.playing = true;
+    run (*p, 0.1, 512, tone);
+    EXPECT_FALSE (p->transportPlaying.load());
+}
+
+TEST (Processor, APositionInSomeBlocksOnlyDoesNotRestartTheMeasurement)
+{
+    // Some hosts (LV2 through JUCE's client) give the play head a position only
+    // in the blocks where the transport position was sent. Playing 20 s of a
+    // tone that way must measure all of it: one reset at the start, no more.
+    auto p = preparedProcessor();
+    p->lufsAutoReset = true;
+    FakePlayHead head;
+    head.playing = true;
+    p->setPlayHead (&head);
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    float firstMax = 0.0f;
+    for (int k = 0; k < (int) (20.0 * 48000.0 / 512); ++k)
+    {
+        head.hasPosition = k % 8 == 0;
+        // Loud for the first second, quiet after: a reset after the start
+        // would forget the loud second.
+        const double amplitude = k < 94 ? 0.9 : 0.05;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                block.setSample (c, i, sine (amplitude, 1000.0, 48000.0, (int64_t) k * 512 + i));
+        p->processBlock (block, midi);
+        if (k == 94)
+            firstMax = p->lufsMaxM.load();
+    }
+    EXPECT_TRUE (p->transportPlaying.load());
+    EXPECT_GT (firstMax, -5.0f);
+    EXPECT_EQ (p->lufsMaxM.load(), firstMax);
+    EXPECT_GT (p->integrated.load(), -12.0f); // the loud second still counts
+    p->setPlayHead (nullptr);
 }
 
 TEST (Processor, PeakReadingsAndHeldPeakAfterAClick)
