@@ -214,10 +214,38 @@ void HistoryGraph::resized()
 }
 
 //==============================================================================
+void HistoryGraph::setBackdrop (juce::Colour colour)
+{
+    backdrop = colour;
+    setOpaque (colour.isOpaque());
+    background = {};
+    repaint();
+}
+
 void HistoryGraph::paint (juce::Graphics& g)
 {
-    paintChrome (g);
-    paintGrids (g);
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const BackgroundKey key { getWidth(), getHeight(), windowSecs, scale, pixelScale, target, typeIn != nullptr };
+
+    if (background.isNull() || ! (key == backgroundKey))
+    {
+        // Opaque on a backdrop: copied without blending, which is most of
+        // the cost of an image this size in the software renderer.
+        const bool opaque = backdrop.isOpaque();
+        background = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB,
+                                  juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale)),
+                                  juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale)), true,
+                                  juce::SoftwareImageType());
+        juce::Graphics bg (background);
+        if (opaque)
+            bg.fillAll (backdrop);
+        bg.addTransform (juce::AffineTransform::scale (pixelScale));
+        paintChrome (bg);
+        paintGrids (bg);
+        backgroundKey = key;
+    }
+
+    g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / pixelScale));
     paintTraces (g);
 
     if (hovering && plotArea.getWidth() > 1.0f)

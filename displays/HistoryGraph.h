@@ -52,6 +52,11 @@ public:
     void setWindowSecs (int secs, bool notify);
     int getWindowSecs() const noexcept { return windowSecs; }
 
+    /** The colour the graph sits on. Given one, the graph paints it around its
+        rounded panel and is opaque, so its parent need not paint beneath it
+        and each frame copies its background without blending. */
+    void setBackdrop (juce::Colour colour);
+
     /** Message thread: the target line's value (the editor passes `targetLUFS` every tick). */
     void setTarget (float lufs);
     float getTarget() const noexcept { return target; }
@@ -128,6 +133,25 @@ private:
     int tracedWindow = 0;
     juce::Rectangle<float> tracedPlot;
     juce::Font titleFont, chipFont, smallFont, waitingFont, monoFont;
+
+    // The frame, chips, legend, grids and target line change only with what
+    // this key holds: they are drawn into an image (at the screen's pixel
+    // scale) when it changes and copied in the other frames.
+    struct BackgroundKey
+    {
+        int width = 0, height = 0, windowSecs = 0;
+        float scale = 0.0f, pixelScale = 0.0f, target = 0.0f;
+        bool typing = false;
+
+        bool operator== (const BackgroundKey& o) const noexcept
+        {
+            return width == o.width && height == o.height && windowSecs == o.windowSecs && scale == o.scale
+                   && pixelScale == o.pixelScale && target == o.target && typing == o.typing;
+        }
+    };
+    juce::Image background;
+    BackgroundKey backgroundKey;
+    juce::Colour backdrop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HistoryGraph)
 };

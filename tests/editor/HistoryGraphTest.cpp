@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -262,6 +263,46 @@ TEST (HistoryGraph, TracesFollowNewEntriesAndTheWindow)
     EXPECT_NEAR (leftEnd(), 1430.0f - 119.0f / 299.0f * 1372.0f, 2.0f) << "another window";
     g.graph.setSize (1440, 500);
     EXPECT_NEAR (leftEnd(), 1430.0f - 119.0f / 299.0f * 1372.0f, 2.0f) << "another plot";
+}
+
+TEST (HistoryGraph, OnABackdropItIsOpaqueAndDrawsAsOnThatColour)
+{
+    // The frame and grids are kept as an image between frames: on a backdrop
+    // the picture must be the one drawn straight onto that colour, and it must
+    // follow the target and the window when they change.
+    const juce::Colour backdrop (0xff080808);
+    auto store = storeWith (300);
+    Graph onBackdrop (store.get()), plain (store.get());
+    onBackdrop.graph.setBackdrop (backdrop);
+    EXPECT_TRUE (onBackdrop.graph.isOpaque());
+    EXPECT_FALSE (plain.graph.isOpaque());
+
+    auto worstDifference = [&] {
+        const auto a = render (onBackdrop.graph), b = render (plain.graph, backdrop);
+        int worst = 0;
+        for (int y = 0; y < a.getHeight(); y += 2)
+            for (int x = 0; x < a.getWidth(); x += 2)
+                worst = std::max (worst, colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)));
+        return worst;
+    };
+    EXPECT_LE (worstDifference(), 2);
+
+    // The target line moves with the target, on the cached picture too.
+    const auto targetRow = [&] (float lufs) {
+        return juce::Rectangle<int> (100, juce::roundToInt (onBackdrop.graph.lufsToY (lufs)) - 1, 1200, 3);
+    };
+    const juce::Colour targetColour (0xffff5722);
+    EXPECT_GT (countPixels (render (onBackdrop.graph), targetRow (-14.0f), targetColour, 60), 100);
+    onBackdrop.graph.setTarget (-20.0f);
+    const auto moved = render (onBackdrop.graph);
+    EXPECT_GT (countPixels (moved, targetRow (-20.0f), targetColour, 60), 100);
+    EXPECT_EQ (countPixels (moved, targetRow (-14.0f), targetColour, 60), 0);
+
+    // And the time grid with the window.
+    plain.graph.setTarget (-20.0f);
+    for (auto* g : { &onBackdrop, &plain })
+        g->graph.setWindowSecs (600, false);
+    EXPECT_LE (worstDifference(), 2);
 }
 
 TEST (HistoryGraph, ChipsNotifyEvenWhenUnchanged)
