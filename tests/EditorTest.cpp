@@ -1,3 +1,4 @@
+#include "MouseEvents.h"
 #include "ProcessorFixture.h"
 #include "editor/EditorFixture.h"
 #include "editor/RenderUtils.h"
@@ -7,15 +8,6 @@
 
 using namespace zarnell::test;
 namespace layout = cvn::shell::layout;
-
-namespace
-{
-juce::MouseEvent clickAt (juce::Component& c, juce::Point<float> p)
-{
-    const auto t = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, t, p, t, 1, false };
-}
-} // namespace
 
 using Editor = EditorSuite;
 

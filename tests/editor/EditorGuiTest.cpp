@@ -3,6 +3,8 @@
 
 #include "EditorFixture.h"
 #include "editor/Taglines.h"
+#include "../MessagePump.h"
+#include "../MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -41,20 +43,6 @@ void operator delete (void* p, std::size_t) noexcept { operator delete (p); }
 void operator delete[] (void* p, std::size_t) noexcept { operator delete (p); }
 
 using namespace zarnell::test;
-
-namespace
-{
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-juce::MouseEvent clickAt (juce::Component& c, juce::Point<float> p)
-{
-    const auto t = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, t, p, t, 1, false };
-}
-} // namespace
 
 using EditorOnScreen = EditorSuite;
 

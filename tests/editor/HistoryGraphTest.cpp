@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "../MessagePump.h"
+#include "../MouseEvents.h"
 #include "../ProcessorFixture.h"
 #include "RenderUtils.h"
 #include "displays/HistoryGraph.h"
@@ -17,12 +18,6 @@ namespace layout = cvn::shell::layout;
 namespace
 {
 const juce::Colour kAccent { 0xff00ff41 };
-
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, int clicks = 1)
-{
-    const auto t = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, t, p, t, clicks, false };
-}
 
 // A graph at the editor's design size: scale 1, plot (58, 52, 1372, 346).
 struct Graph
@@ -119,7 +114,7 @@ TEST (HistoryGraph, TargetDragSnapsToHalfStepsWithinItsRange)
     graph.setTarget (-14.0f);
     const auto plot = graph.getPlotArea();
 
-    graph.mouseDown (mouseAt (graph, { 700, graph.lufsToY (-14.0f) + 8.0f }));
+    graph.mouseDown (clickAt (graph, { 700, graph.lufsToY (-14.0f) + 8.0f }));
     ASSERT_TRUE (graph.isDraggingTarget());
 
     struct Row
@@ -133,15 +128,15 @@ TEST (HistoryGraph, TargetDragSnapsToHalfStepsWithinItsRange)
     for (const auto& r : rows)
     {
         EXPECT_FLOAT_EQ (graph.targetForY (r.y), r.target) << r.y;
-        graph.mouseDrag (mouseAt (graph, { 700, r.y }));
+        graph.mouseDrag (clickAt (graph, { 700, r.y }));
         EXPECT_FLOAT_EQ (graph.getTarget(), r.target) << r.y;
     }
     // Each change is told once: the repeated -5 and -30 are not.
     EXPECT_EQ (g.targets, (std::vector<float> { -5, -30, -20.5f, -20, -12.5f, -5, -30, -5.5f }));
 
-    graph.mouseUp (mouseAt (graph, { 700, 100 }));
+    graph.mouseUp (clickAt (graph, { 700, 100 }));
     EXPECT_FALSE (graph.isDraggingTarget());
-    graph.mouseDrag (mouseAt (graph, { 700, plot.getY() }));
+    graph.mouseDrag (clickAt (graph, { 700, plot.getY() }));
     EXPECT_FLOAT_EQ (graph.getTarget(), -5.5f) << "no drag after the release";
 }
 
@@ -163,8 +158,8 @@ TEST (HistoryGraph, ClicksAwayFromTheControlsAskForTheHistoryQr)
     for (const auto& r : rows)
     {
         g.qr.clear();
-        graph.mouseDown (mouseAt (graph, r.at));
-        graph.mouseUp (mouseAt (graph, r.at));
+        graph.mouseDown (clickAt (graph, r.at));
+        graph.mouseUp (clickAt (graph, r.at));
         EXPECT_EQ (g.qr, r.qr ? juce::StringArray ("/m/history") : juce::StringArray()) << r.at.toString();
     }
 }
@@ -193,10 +188,10 @@ TEST (HistoryGraph, HoverTextAtTheEdgesOfATwoMinuteWindow)
 
     // Through the mouse: over the plot it hovers and reports, outside it stops.
     Graph g (store.get());
-    g.graph.mouseMove (mouseAt (g.graph, { 1429.9f, 200 }));
+    g.graph.mouseMove (clickAt (g.graph, { 1429.9f, 200 }));
     EXPECT_TRUE (g.graph.isHovering());
     EXPECT_EQ (g.hover, "-0:00  -14.2 LUFS");
-    g.graph.mouseMove (mouseAt (g.graph, { 20, 20 }));
+    g.graph.mouseMove (clickAt (g.graph, { 20, 20 }));
     EXPECT_FALSE (g.graph.isHovering());
 }
 
@@ -310,9 +305,9 @@ TEST (HistoryGraph, ChipsNotifyEvenWhenUnchanged)
     Graph g;
     auto& graph = g.graph;
     const auto chip0 = graph.getChipArea (0).getCentre();
-    graph.mouseDown (mouseAt (graph, chip0));
-    graph.mouseDown (mouseAt (graph, chip0));
-    graph.mouseDown (mouseAt (graph, graph.getChipArea (5).getCentre()));
+    graph.mouseDown (clickAt (graph, chip0));
+    graph.mouseDown (clickAt (graph, chip0));
+    graph.mouseDown (clickAt (graph, graph.getChipArea (5).getCentre()));
     EXPECT_EQ (g.windows, (std::vector<int> { 30, 30, 1800 }));
     EXPECT_EQ (graph.getWindowSecs(), 1800);
 
@@ -333,20 +328,20 @@ TEST (HistoryGraph, TypeInOpensOnAHoldOrADoubleClickOnly)
     const auto box = graph.getTypeInArea().getCentre();
 
     // A quick click: released before the hold is over.
-    graph.mouseDown (mouseAt (graph, box));
+    graph.mouseDown (clickAt (graph, box));
     EXPECT_TRUE (graph.isClickPending());
-    graph.mouseUp (mouseAt (graph, box));
+    graph.mouseUp (clickAt (graph, box));
     g.runHold();
     EXPECT_EQ (graph.getTypeIn(), nullptr);
 
     // A press that turns into a drag does not open it either.
-    graph.mouseDown (mouseAt (graph, box));
-    graph.mouseDrag (mouseAt (graph, box + juce::Point<float> (6, 0)));
+    graph.mouseDown (clickAt (graph, box));
+    graph.mouseDrag (clickAt (graph, box + juce::Point<float> (6, 0)));
     g.runHold();
     EXPECT_EQ (graph.getTypeIn(), nullptr);
 
     // Held for the whole 350 ms.
-    graph.mouseDown (mouseAt (graph, box));
+    graph.mouseDown (clickAt (graph, box));
     g.runHold();
     ASSERT_NE (graph.getTypeIn(), nullptr);
     EXPECT_EQ (graph.getTypeIn()->getText(), "2:00");
@@ -357,10 +352,10 @@ TEST (HistoryGraph, TypeInOpensOnAHoldOrADoubleClickOnly)
     EXPECT_EQ (graph.getTypeIn(), nullptr);
 
     // A double click opens at once; the hold that was started then finds nothing pending.
-    graph.mouseDown (mouseAt (graph, box));
-    graph.mouseUp (mouseAt (graph, box));
-    graph.mouseDown (mouseAt (graph, box, 2));
-    graph.mouseDoubleClick (mouseAt (graph, box, 2));
+    graph.mouseDown (clickAt (graph, box));
+    graph.mouseUp (clickAt (graph, box));
+    graph.mouseDown (clickAt (graph, box, 2));
+    graph.mouseDoubleClick (clickAt (graph, box, 2));
     EXPECT_NE (graph.getTypeIn(), nullptr);
     EXPECT_FALSE (graph.isClickPending());
     g.runHold();
@@ -434,18 +429,18 @@ TEST_F (EditorWithLiveTiles, HistoryGraphWiringAndScreenshotsOfAProgramme)
             << "behind the tiles";
 
     // The callbacks: a window change is confirmed, a target drag sets the target.
-    graph.mouseDown (mouseAt (graph, graph.getChipArea (1).getCentre()));
+    graph.mouseDown (clickAt (graph, graph.getChipArea (1).getCentre()));
     EXPECT_EQ (editor->getHud().getTitle(), "HISTORY");
     EXPECT_EQ (editor->getHud().getValue(), "1:00");
     const float before = processor->targetLUFS.load();
     editor->timerCallback();
     EXPECT_FLOAT_EQ (graph.getTarget(), before) << "the tick passes the target on";
-    graph.mouseDown (mouseAt (graph, { 700, graph.lufsToY (before) }));
-    graph.mouseDrag (mouseAt (graph, { 700, graph.lufsToY (-16.0f) }));
-    graph.mouseUp (mouseAt (graph, { 700, graph.lufsToY (-16.0f) }));
+    graph.mouseDown (clickAt (graph, { 700, graph.lufsToY (before) }));
+    graph.mouseDrag (clickAt (graph, { 700, graph.lufsToY (-16.0f) }));
+    graph.mouseUp (clickAt (graph, { 700, graph.lufsToY (-16.0f) }));
     EXPECT_FLOAT_EQ (processor->targetLUFS.load(), -16.0f);
     EXPECT_EQ (editor->getHud().getValue(), "-16.0 LUFS");
-    graph.mouseDown (mouseAt (graph, graph.getTitleArea().getCentre()));
+    graph.mouseDown (clickAt (graph, graph.getTitleArea().getCentre()));
     EXPECT_TRUE (editor->getQrOverlay().isVisible());
     EXPECT_EQ (editor->getQrOverlay().getUrl(), processor->getServerAddress() + "/m/history");
     editor->getQrOverlay().setVisible (false);

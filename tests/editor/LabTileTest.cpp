@@ -2,6 +2,7 @@
 #include "displays/LabNumberMeter.h"
 #include "displays/LabVuMeter.h"
 #include "displays/SlateVU.h"
+#include "../MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,6 @@ namespace
 {
 const cvn::shell::Palette& green() { return cvn::shell::palettes()[0]; }
 
-juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> down, juce::Point<float> now, bool dragged)
-{
-    const auto t = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), now, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-             t, down, t, 1, dragged };
-}
 } // namespace
 
 TEST (LabTile, WithoutAPaletteDrawsNothingButStillClicks)
@@ -31,13 +26,13 @@ TEST (LabTile, WithoutAPaletteDrawsNothingButStillClicks)
 
     int clicks = 0;
     tile.onClick = [&] { ++clicks; };
-    tile.mouseUp (mouseEvent (tile, { 20, 20 }, { 21, 20 }, false));
+    tile.mouseUp (mouseEventOn (tile, { 21, 20 }, { 20, 20 }, {}, 1, false));
     EXPECT_EQ (clicks, 1);
-    tile.mouseUp (mouseEvent (tile, { 20, 20 }, { 80, 90 }, true));
+    tile.mouseUp (mouseEventOn (tile, { 80, 90 }, { 20, 20 }, {}, 1, true));
     EXPECT_EQ (clicks, 1) << "a press that became a drag is no click";
 
     LabVuMeter silent ("VU R", nullptr);
-    silent.mouseUp (mouseEvent (silent, { 2, 2 }, { 2, 2 }, false));   // no callback: nothing happens
+    silent.mouseUp (mouseEventOn (silent, { 2, 2 }, { 2, 2 }, {}, 1, false));   // no callback: nothing happens
 }
 
 TEST (LabTile, FrameTitleAndQrGlyph)
@@ -57,10 +52,10 @@ TEST (LabTile, FrameTitleAndQrGlyph)
 
     // Hover brightens the border.
     const auto before = image.getPixelAt (0, 118);
-    tile.mouseEnter (mouseEvent (tile, {}, {}, false));
+    tile.mouseEnter (mouseEventOn (tile, {}, {}, {}, 1, false));
     EXPECT_TRUE (tile.isHovered());
     EXPECT_NE (render (tile).getPixelAt (0, 118), before);
-    tile.mouseExit (mouseEvent (tile, {}, {}, false));
+    tile.mouseExit (mouseEventOn (tile, {}, {}, {}, 1, false));
     EXPECT_FALSE (tile.isHovered());
 }
 

@@ -5,6 +5,7 @@
 #include "RenderUtils.h"
 #include "displays/LUFSMeter.h"
 #include "displays/VUMeter.h"
+#include "../MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,6 @@ using namespace zarnell::test;
 namespace
 {
 using R = juce::Rectangle<int>;
-
-juce::MouseEvent clickAt (juce::Component& c, juce::Point<float> p)
-{
-    const auto t = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f,
-             0.0f, 0.0f, 0.0f, &c, &c, t, p, t, 1, false };
-}
 
 const juce::Colour kRed { 0xffe83b3b };
 } // namespace
@@ -106,13 +100,13 @@ TEST (VuPanel, ClickRoutes)
         panel.onQrRequest = [&] (const juce::String& path) { got += path; };
         panel.onFaceClick = r.faceCallback ? std::function<void()> ([&] { got += "FACE"; }) : nullptr;
         panel.onSpeedClick = [&] { got += "SPEED"; };
-        panel.mouseDown (clickAt (panel, r.at));
+        panel.mouseDown (clickAt (panel, r.at, 1, juce::ModifierKeys::leftButtonModifier));
         EXPECT_EQ (got, r.expected);
     }
 
     // Without a QR callback the meter regions do nothing.
     panel.onQrRequest = nullptr;
-    panel.mouseDown (clickAt (panel, lamp.getCentre()));
+    panel.mouseDown (clickAt (panel, lamp.getCentre(), 1, juce::ModifierKeys::leftButtonModifier));
 }
 
 TEST (VuPanel, Readouts)
@@ -210,7 +204,7 @@ TEST (LoudnessPanel, ClickRoutes)
         panel.onQrRequest = [&] (const juce::String& path) { got += path; };
         panel.onReset = r.callbacks ? std::function<void()> ([&] { got += "RESET"; }) : nullptr;
         panel.onAutoToggle = r.callbacks ? std::function<void()> ([&] { got += "AUTO"; }) : nullptr;
-        panel.mouseDown (clickAt (panel, r.at));
+        panel.mouseDown (clickAt (panel, r.at, 1, juce::ModifierKeys::leftButtonModifier));
         EXPECT_EQ (got, r.expected);
     }
 }

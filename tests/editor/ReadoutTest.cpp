@@ -2,6 +2,7 @@
 
 #include "EditorFixture.h"
 #include "../MessagePump.h"
+#include "../MouseEvents.h"
 #include "ScopedEnv.h"
 #include "editor/LegacyAtomicReadout.h"
 #include "editor/ValueReadout.h"
@@ -16,14 +17,6 @@ using cvn::legacy::ValueReadout;
 
 namespace
 {
-juce::MouseEvent mouseAt (juce::Component& c, juce::ModifierKeys mods, juce::Point<float> pos, juce::Point<float> downPos,
-                          int clicks = 1)
-{
-    const auto t = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), pos, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, t,
-             downPos, t, clicks, false };
-}
-
 /** A knob with its readout in a parent, as the editor has them. */
 struct KnobWithReadout
 {
@@ -159,14 +152,14 @@ TEST (TypeIn, FieldTextPlaceAndSecondDoubleClick)
 {
     KnobWithReadout k (-24, 0, -10);
     const auto centre = k.readout->getLocalBounds().toFloat().getCentre();
-    k.readout->mouseDoubleClick (mouseAt (*k.readout, juce::ModifierKeys::leftButtonModifier, centre, centre, 2));
+    k.readout->mouseDoubleClick (mouseEventOn (*k.readout, centre, centre, juce::ModifierKeys::leftButtonModifier, 2));
     ASSERT_NE (k.readout->getTypeIn(), nullptr);
     EXPECT_EQ (k.readout->getTypeIn()->getText(), "-10.0");
     // Centred on the 84 x 20 readout, 12 wider and 4 higher.
     EXPECT_EQ (k.readout->getTypeIn()->getBounds(), juce::Rectangle<int> (80, 98, 96, 24));
 
-    k.readout->mouseDoubleClick (mouseAt (*k.readout, juce::ModifierKeys::leftButtonModifier, centre, centre, 2));
-    k.knob.mouseDoubleClick (mouseAt (k.knob, juce::ModifierKeys::leftButtonModifier, {}, {}, 2));
+    k.readout->mouseDoubleClick (mouseEventOn (*k.readout, centre, centre, juce::ModifierKeys::leftButtonModifier, 2));
+    k.knob.mouseDoubleClick (mouseEventOn (k.knob, {}, {}, juce::ModifierKeys::leftButtonModifier, 2));
     EXPECT_EQ (k.openFields(), 1);
 
     // A narrow readout gets a field 76 wide; decimals beyond 6 are cut to 6.
@@ -202,9 +195,9 @@ TEST (TypeIn, APressHeldStillOpensTheField)
         KnobWithReadout k (-24, 0, -10);
         juce::Component& target = r.onKnob ? (juce::Component&) k.knob : (juce::Component&) *k.readout;
         const juce::Point<float> down (10.0f, 10.0f);
-        k.readout->mouseDown (mouseAt (target, r.mods, down, down));
+        k.readout->mouseDown (mouseEventOn (target, down, down, r.mods));
         if (r.drag > 0.0f)
-            k.readout->mouseDrag (mouseAt (target, r.mods, down + juce::Point<float> (r.drag, 0.0f), down));
+            k.readout->mouseDrag (mouseEventOn (target, down + juce::Point<float> (r.drag, 0.0f), down, r.mods));
         // 350 ms on an idle machine; a loaded one may deliver the timer late.
         pumpUntil ([&] { return k.readout->getTypeIn() != nullptr; }, r.opens ? 10000 : 450);
         EXPECT_EQ (k.readout->getTypeIn() != nullptr, r.opens);
@@ -212,8 +205,8 @@ TEST (TypeIn, APressHeldStillOpensTheField)
 
     // A short click (released before 350 ms) never opens it.
     KnobWithReadout k (-24, 0, -10);
-    k.readout->mouseDown (mouseAt (*k.readout, left, {}, {}));
-    k.readout->mouseUp (mouseAt (*k.readout, left, {}, {}));
+    k.readout->mouseDown (mouseEventOn (*k.readout, {}, {}, left));
+    k.readout->mouseUp (mouseEventOn (*k.readout, {}, {}, left));
     pumpMessages (450);
     EXPECT_EQ (k.readout->getTypeIn(), nullptr);
 }
