@@ -10,12 +10,12 @@
 namespace
 {
 // The editor's own colours.
-const juce::Colour kAccent { 0xff00ff41 };
-const juce::Colour kInk { 0xffe9f2ec };
+using cvn::shell::colours::kAccent;
+using cvn::shell::colours::kInk;
 const juce::Colour kPanelBg { 0xff0a0a0a };
 
 const juce::Colour kShortTermColour { 0xffcccc33 };
-const juce::Colour kIntegratedColour { 0xffe9f2ec };
+const juce::Colour kIntegratedColour = kInk;
 const juce::Colour kTargetColour { 0xffff5722 };
 const juce::Colour kLabelColour { 0xff9fb0a5 };
 const juce::Colour kMutedColour { 0xff666666 };

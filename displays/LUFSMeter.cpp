@@ -1,11 +1,12 @@
 #include "displays/LUFSMeter.h"
+#include "editor/Palette.h"
 
 #include <cmath>
 
 namespace
 {
-const juce::Colour kAccent { 0xff00ff41 };
-const juce::Colour kText { 0xffe9f2ec };
+using cvn::shell::colours::kAccent;
+using cvn::shell::colours::kInk;
 const juce::Colour kRed { 0xffe83b3b };
 const juce::Colour kTarget { 0xff00e5ff };
 const juce::Colour kPlay { 0xffe6e600 };
@@ -108,7 +109,7 @@ juce::Colour LUFSMeterComponent::truePeakColour() const
         return kRed;
     if (truePeakMax > -1.0f)
         return juce::Colour (0xffcccc33);
-    return kText.withAlpha (0.85f);
+    return kInk.withAlpha (0.85f);
 }
 
 //==============================================================================
@@ -126,7 +127,7 @@ void LUFSMeterComponent::paint (juce::Graphics& g)
     g.setFont (font (17.0f * s, true));
     g.drawText ("LOUDNESS", titleRow, juce::Justification::centredLeft, true);
 
-    g.setColour (kText.withAlpha (0.55f));
+    g.setColour (kInk.withAlpha (0.55f));
     g.setFont (font (12.0f * s, true));
     g.drawRoundedRectangle (modeLabel, 3.0f * s, 1.0f * s);
     g.drawText ("EBU MODE  G10", modeLabel, juce::Justification::centred, true);
@@ -144,7 +145,7 @@ void LUFSMeterComponent::paint (juce::Graphics& g)
         g.setColour (juce::Colours::white.withAlpha (0.1f));
         g.fillRect (shortTermBar.getX(), y, momentaryBar.getRight() - shortTermBar.getX(), 1.0f);
 
-        g.setColour (v >= -6 ? kRed.withAlpha (0.9f) : kText.withAlpha (0.55f));
+        g.setColour (v >= -6 ? kRed.withAlpha (0.9f) : kInk.withAlpha (0.55f));
         g.drawText (juce::String (v),
                     juce::Rectangle<float> (scaleColumn.getX(), y - 8.0f * s,
                                             juce::jmax (0.0f, scaleColumn.getWidth() - 4.0f * s), 16.0f * s),
@@ -165,7 +166,7 @@ void LUFSMeterComponent::paint (juce::Graphics& g)
     drawBox (g, lraBox, lraText(), "LRA  LU", 30.0f * s, juce::Colours::white);
 
     g.setFont (font (13.0f * s, true));
-    g.setColour (autoReset ? kAccent : kText.withAlpha (0.35f));
+    g.setColour (autoReset ? kAccent : kInk.withAlpha (0.35f));
     g.drawRoundedRectangle (autoButton, 4.0f * s, 1.2f * s);
     g.drawText ("AUTO", autoButton, juce::Justification::centred, true);
 
@@ -174,7 +175,7 @@ void LUFSMeterComponent::paint (juce::Graphics& g)
         juce::Path triangle;
         triangle.addTriangle (r.getX() + 8.0f * s, r.getY() + 6.0f * s, r.getX() + 8.0f * s, r.getBottom() - 6.0f * s,
                               r.getRight() - 6.0f * s, r.getCentreY());
-        g.setColour (playing ? kPlay : kText.withAlpha (0.35f));
+        g.setColour (playing ? kPlay : kInk.withAlpha (0.35f));
         g.fillPath (triangle);
     }
 
@@ -185,7 +186,7 @@ void LUFSMeterComponent::paint (juce::Graphics& g)
     g.drawText ("RESET", resetButton, juce::Justification::centred, true);
 
     g.setFont (font (14.0f * s, true));
-    g.setColour (kText.withAlpha (0.85f));
+    g.setColour (kInk.withAlpha (0.85f));
     g.drawText ("MAX M  " + reading (maxMomentary) + " LUFS", maxMomentaryRow, juce::Justification::centredLeft, true);
 
     if (truePeakOver())
@@ -222,7 +223,7 @@ void LUFSMeterComponent::drawBar (juce::Graphics& g, juce::Rectangle<float> r, f
     g.setColour (juce::Colour (0xff2a2a2a));
     g.drawRoundedRectangle (r, 3.0f * s, 1.0f * s);
 
-    g.setColour (kText.withAlpha (0.8f));
+    g.setColour (kInk.withAlpha (0.8f));
     g.setFont (font (12.0f * s, true));
     g.drawText (label, juce::Rectangle<float> (r.getX(), barHeaderRow.getY(), r.getWidth(), barHeaderRow.getHeight()),
                 juce::Justification::centred, true);
@@ -235,7 +236,7 @@ void LUFSMeterComponent::drawBox (juce::Graphics& g, juce::Rectangle<float> r, c
 
     g.setColour (juce::Colour (0xff161616));
     g.fillRoundedRectangle (r, 6.0f * s);
-    g.setColour (kText.withAlpha (0.6f));
+    g.setColour (kInk.withAlpha (0.6f));
     g.drawRoundedRectangle (r, 6.0f * s, 1.2f * s);
 
     g.setColour (valueColour);
@@ -244,7 +245,7 @@ void LUFSMeterComponent::drawBox (juce::Graphics& g, juce::Rectangle<float> r, c
                 juce::Justification::centred, true);
 
     const float m = juce::jmin (r.getHeight(), 18.0f * s);
-    g.setColour (kText.withAlpha (0.7f));
+    g.setColour (kInk.withAlpha (0.7f));
     g.setFont (font (12.0f * s, true));
     g.drawText (label, juce::Rectangle<float> (r.getX(), r.getBottom() - m, r.getWidth(), m), juce::Justification::centred, true);
 }

@@ -1,4 +1,5 @@
 #include "displays/SlateVU.h"
+#include "editor/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,7 @@ SlatePalette cvnPalette()
 SlatePalette cvnPalette (juce::Colour accent)
 {
     auto p = cvnPalette();
-    if (accent == juce::Colour (0xff00ff41))
+    if (accent == cvn::shell::colours::kAccent)
         return p;
 
     p.scale = accent;

@@ -1,12 +1,14 @@
 #include "displays/VUMeter.h"
 
 #include "displays/SlateVU.h"
+#include "editor/Palette.h"
 
 #include <cmath>
 
 namespace
 {
-const juce::Colour kGreen { 0xff00ff41 };
+using cvn::shell::colours::kAccent;
+using cvn::shell::colours::kInk;
 const juce::Colour kCream { 0xfff3f0e8 };
 const juce::Colour kCyan { 0xff00e5ff };
 
@@ -99,7 +101,7 @@ void VUMeterComponent::paint (juce::Graphics& g)
                                            juce::jmin (4.0f * s, panel.getHeight() / 2.0f)),
                             6.0f * s);
 
-    g.setColour (kGreen);
+    g.setColour (kAccent);
     g.setFont (font (17.0f * s, true));
     g.drawText ("VU METER", titleRow, juce::Justification::centredLeft, true);
 
@@ -112,7 +114,7 @@ void VUMeterComponent::paint (juce::Graphics& g)
         // runs wide: "FACE: TRADITIONAL" must stay readable.
         g.drawFittedText (text, area.toNearestInt(), juce::Justification::centred, 1, 0.8f);
     };
-    const auto dimGreen = kGreen.withAlpha (0.8f);
+    const auto dimGreen = kAccent.withAlpha (0.8f);
     drawSwitch (faceButton, traditionalFace ? "FACE: TRADITIONAL" : "FACE: MD", traditionalFace ? kCream : dimGreen);
     drawSwitch (speedButton, traditionalSpeed ? "SPEED: TRADITIONAL" : "SPEED: MD",
                 traditionalSpeed ? kCyan : (traditionalFace ? kCream : dimGreen));
@@ -124,7 +126,7 @@ void VUMeterComponent::paint (juce::Graphics& g)
 
     // The hint sits between the SPEED switch and the reference readout.
     const float hintLeft = speedButton.getRight() + 10.0f * s;
-    g.setColour (kGreen.withAlpha (0.45f));
+    g.setColour (kAccent.withAlpha (0.45f));
     g.setFont (font (11.0f * s, false));
     g.drawText ("click a face / digits / lamp -> QR",
                 juce::Rectangle<float> (hintLeft, titleRow.getY(), titleRow.getRight() - 170.0f * s - hintLeft, titleRow.getHeight()),
@@ -146,10 +148,10 @@ void VUMeterComponent::drawPeakLamp (juce::Graphics& g, juce::Rectangle<float> r
 {
     const float s = scale;
 
-    g.setColour (lit ? juce::Colour (0xffcc3333).withAlpha (0.30f) : kGreen.withAlpha (0.15f));
+    g.setColour (lit ? juce::Colour (0xffcc3333).withAlpha (0.30f) : kAccent.withAlpha (0.15f));
     g.fillEllipse (r.expanded (lit ? 6.0f * s : 4.0f * s));
 
-    g.setColour (lit ? juce::Colour (0xffff2222) : kGreen);
+    g.setColour (lit ? juce::Colour (0xffff2222) : kAccent);
     g.fillEllipse (r);
 
     const auto c = r.getCentre();
@@ -172,16 +174,16 @@ void VUMeterComponent::drawRmsDigits (juce::Graphics& g, juce::Rectangle<float> 
 
     g.setColour (juce::Colour (0xff0d0d0d));
     g.fillRoundedRectangle (r, 5.0f * s);
-    g.setColour (kGreen.withAlpha (0.22f));
+    g.setColour (kAccent.withAlpha (0.22f));
     g.drawRoundedRectangle (r, 5.0f * s, 1.0f * s);
 
     const juce::Rectangle<float> inner (r.getX() + 10.0f * s, r.getY(), juce::jmax (0.0f, r.getWidth() - 20.0f * s), r.getHeight());
 
-    g.setColour (kGreen.withAlpha (0.75f));
+    g.setColour (kAccent.withAlpha (0.75f));
     g.setFont (font (14.0f * s, true));
     g.drawText (label + " TRUE RMS", inner, juce::Justification::centredLeft, true);
 
-    g.setColour (juce::Colour (0xffe9f2ec));
+    g.setColour (kInk);
     g.setFont (font (22.0f * s, true));
     g.drawText (formatRms (dB), inner, juce::Justification::centredRight, true);
 }

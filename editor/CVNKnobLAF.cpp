@@ -2,31 +2,32 @@
 
 #include "editor/ArrowKeyStepper.h"
 #include "editor/KnobDrawing.h"
+#include "editor/Palette.h"
 
 namespace
 {
-const juce::Colour kGreen { 0xff00ff41 };
+using cvn::shell::colours::kAccent;
 } // namespace
 
 CVNKnobLAF::CVNKnobLAF()
 {
     const juce::Colour outline { 0xff0a1a10 }, box { 0xff1a2a1e }, light { 0xffe0e0e0 };
 
-    setColour (juce::Slider::rotarySliderFillColourId, kGreen);
+    setColour (juce::Slider::rotarySliderFillColourId, kAccent);
     setColour (juce::Slider::rotarySliderOutlineColourId, outline);
-    setColour (juce::Slider::thumbColourId, kGreen);
+    setColour (juce::Slider::thumbColourId, kAccent);
     setColour (juce::Slider::textBoxOutlineColourId, outline);
     setColour (juce::ComboBox::backgroundColourId, box);
     setColour (juce::ComboBox::textColourId, light);
     setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff243828));
-    setColour (juce::ComboBox::arrowColourId, kGreen);
+    setColour (juce::ComboBox::arrowColourId, kAccent);
     setColour (juce::PopupMenu::backgroundColourId, box);
     setColour (juce::PopupMenu::textColourId, light);
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, kGreen.withAlpha (0.3f));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, kAccent.withAlpha (0.3f));
     setColour (juce::TextButton::buttonColourId, box);
     setColour (juce::TextButton::textColourOffId, light);
     setColour (juce::ToggleButton::textColourId, light);
-    setColour (juce::ToggleButton::tickColourId, kGreen);
+    setColour (juce::ToggleButton::tickColourId, kAccent);
 }
 
 CVNKnobLAF::~CVNKnobLAF() = default;
@@ -44,5 +45,5 @@ void CVNKnobLAF::configureKnob (juce::Slider& slider)
 void CVNKnobLAF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                    float rotaryStartAngle, float rotaryEndAngle, juce::Slider&)
 {
-    cvn::shell::drawKnob (g, x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle, kGreen);
+    cvn::shell::drawKnob (g, x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle, kAccent);
 }

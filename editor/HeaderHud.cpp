@@ -86,7 +86,7 @@ void HeaderHud::paint (juce::Graphics& g)
     g.setFont (font);
     g.setColour (accent);
     g.drawText (t1, juce::Rectangle<float> (left, b.getY(), w1, h), juce::Justification::centredLeft, true);
-    g.setColour (juce::Colour (0xffe9f2ec));
+    g.setColour (cvn::shell::colours::kInk);
     g.drawText (value, juce::Rectangle<float> (left + w1, b.getY(), w2 + 4.0f, h), juce::Justification::centredLeft, true);
 }
 } // namespace cvn::legacy

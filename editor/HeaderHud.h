@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace cvn::legacy
@@ -44,7 +46,7 @@ public:
 private:
     void timerCallback() override;
 
-    juce::Colour accent { 0xff00ff41 };
+    juce::Colour accent = cvn::shell::colours::kAccent;
     juce::String title, value;
     float alpha = 0.0f;
     double hideAt = 0.0;

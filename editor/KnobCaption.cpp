@@ -1,4 +1,5 @@
 #include "editor/KnobCaption.h"
+#include "editor/Palette.h"
 
 KnobCaption::KnobCaption()
 {
@@ -9,7 +10,7 @@ KnobCaption::~KnobCaption() = default;
 
 void KnobCaption::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xff00ff41));
+    g.setColour (cvn::shell::colours::kAccent);
     g.setFont (juce::Font (captionSize, juce::Font::bold));
     g.drawFittedText (text, getLocalBounds(), juce::Justification::centred, 1);
 }

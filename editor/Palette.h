@@ -22,6 +22,16 @@ struct Palette
     juce::String name;
 };
 
+/** The fixed colours of the editor's own chrome (header, history graph,
+    panels, HUD, QR overlay): the green accent (palette "Green"'s), the text
+    ink of every palette, and the window's backdrop. */
+namespace colours
+{
+inline const juce::Colour kAccent { 0xff00ff41 };
+inline const juce::Colour kInk { 0xffe9f2ec };
+inline const juce::Colour kBackdrop { 0xff080808 };
+} // namespace colours
+
 inline constexpr int kNumPalettes = 10;
 
 /** Any thread: the ten palettes, built once on first use and never changed, so

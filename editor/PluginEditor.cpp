@@ -9,8 +9,8 @@
 
 namespace
 {
-const juce::Colour kAccent { 0xff00ff41 };
-const juce::Colour kBackground { 0xff080808 };
+using cvn::shell::colours::kAccent;
+using cvn::shell::colours::kBackdrop;
 
 namespace layout = cvn::shell::layout;
 } // namespace
@@ -36,7 +36,7 @@ ZarnellEditor::ZarnellEditor (ZarnellProcessor& p)
     historyGraph.onTargetChanged = [this] (float lufs) { settings.targetChange (lufs); };
     historyGraph.onHoverText = [this] (const juce::String& text) { hud.show ("HISTORY", text, 250.0); };
     historyGraph.setWindowSecs (loadHistorySecs(), false);   // the one place the saved window is read
-    historyGraph.setBackdrop (kBackground);
+    historyGraph.setBackdrop (kBackdrop);
 
     auto setUpKnob = [this] (juce::Slider& knob, double lo, double hi, double skewMidPoint, double value)
     {
@@ -280,7 +280,7 @@ void ZarnellEditor::paint (juce::Graphics& g)
     const float s = layoutScale;
     const float w = (float) getWidth();
 
-    g.fillAll (kBackground);
+    g.fillAll (kBackdrop);
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1a1a1a), 0.0f, 0.0f, juce::Colour (0xff0a0a0a), 0.0f, 58.0f * s, false));
     g.fillRect (0.0f, 0.0f, w, 58.0f * s);

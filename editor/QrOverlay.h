@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace cvn::shell
@@ -46,7 +48,7 @@ public:
 
 private:
     juce::String url, title;
-    juce::Colour accent { 0xff00ff41 };
+    juce::Colour accent = cvn::shell::colours::kAccent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CVNQrOverlay)
 };
