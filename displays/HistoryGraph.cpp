@@ -357,7 +357,7 @@ void HistoryGraph::paintGrids (juce::Graphics& g)
     }
 
     const float ty = lufsToY (target);
-    targetLine.clear();
+    juce::Path targetLine, targetDashes;   // drawn only when the background is redrawn
     targetLine.startNewSubPath (plot.getX(), ty);
     targetLine.lineTo (plot.getRight(), ty);
     const float dashes[] = { 5 * s, 4 * s };

@@ -127,7 +127,7 @@ private:
     // Reused between paints; the fonts follow the scale. The traces' stroked
     // outlines are kept for as long as the entries, window and plot they were
     // made from.
-    juce::Path momentaryTrace, shortTermTrace, integratedTrace, targetLine, targetDashes;
+    juce::Path momentaryTrace, shortTermTrace, integratedTrace;
     juce::Path momentaryOutline, shortTermOutline, integratedOutline;
     int64_t tracedCount = -1;
     int tracedWindow = 0;

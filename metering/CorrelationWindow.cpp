@@ -22,9 +22,10 @@ void CorrelationWindow::dropOldest() noexcept
     {
         // Every block in the window moves to the front.
         Sums running;
+        const int first = oldest();
         for (int k = blockCount; --k >= 0;)
         {
-            const int index = (oldest() + k) % kMaxBlocks;
+            const int index = (first + k) % kMaxBlocks;
             running += block[index];
             suffix[index] = running;
         }
@@ -42,24 +43,22 @@ float CorrelationWindow::push (const float* left, const float* right, int n) noe
     // Two partial sums of each product, so that the three chains of
     // additions become six that overlap.
     double lr[2] {}, ll[2] {}, rr[2] {};
-    int i = 0;
-    for (; i + 2 <= n; i += 2)
-        for (int j = 0; j < 2; ++j)
-        {
-            const double l = cvn::master::measurable (left[i + j]);
-            const double r = cvn::master::measurable (right[i + j]);
-            lr[j] += l * r;
-            ll[j] += l * l;
-            rr[j] += r * r;
-        }
-    if (i < n)
+    auto add = [&] (int j, int i) noexcept
     {
         const double l = cvn::master::measurable (left[i]);
         const double r = cvn::master::measurable (right[i]);
-        lr[0] += l * r;
-        ll[0] += l * l;
-        rr[0] += r * r;
+        lr[j] += l * r;
+        ll[j] += l * l;
+        rr[j] += r * r;
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        add (0, i);
+        add (1, i + 1);
     }
+    if (i < n)
+        add (0, i);
 
     if (blockCount == kMaxBlocks)
         dropOldest();

@@ -72,12 +72,12 @@ void RmsMeter::process (const juce::AudioBuffer<float>& buffer) noexcept
                 // Re-add the whole window once per period so that the running
                 // sum cannot drift from rounding.
                 double w[4] {};
-                int k = 0;
-                for (; k + 4 <= window; k += 4)
+                int r = 0;
+                for (; r + 4 <= window; r += 4)
                     for (int j = 0; j < 4; ++j)
-                        w[j] += ring[k + j];
-                for (; k < window; ++k)
-                    w[0] += ring[k];
+                        w[j] += ring[r + j];
+                for (; r < window; ++r)
+                    w[0] += ring[r];
                 sum = (w[0] + w[1]) + (w[2] + w[3]);
                 index = 0;
             }
