@@ -234,15 +234,24 @@ export_snapshot() { # snapshot
     fail "ardour7-export of $1 failed"
     exit 1
 }
-export_snapshot "$name"
-export_snapshot "$name-bare"
-say "rendered $name.wav and $name-bare.wav"
+# Once, in a parallel CI run, the two exports started 16 samples apart in the
+# recording (each render on its own was the take, shifted): an export that
+# disagrees is rendered once more before it counts as a failure. A plug-in that
+# changed the audio would disagree both times.
 takes="$(ls -d "$session"/interchange/*/audiofiles | head -n 1)"
-if python3 "$here/compare-renders.py" "$work/$name.wav" "$work/$name-bare.wav" "$takes"; then
-    say "ok: the render through the plug-in equals the render without it"
-else
-    fail "renders"
-fi
+for attempt in 1 2; do
+    export_snapshot "$name"
+    export_snapshot "$name-bare"
+    say "rendered $name.wav and $name-bare.wav"
+    if python3 "$here/compare-renders.py" "$work/$name.wav" "$work/$name-bare.wav" "$takes"; then
+        say "ok: the render through the plug-in equals the render without it"
+        break
+    elif [ $attempt -eq 2 ]; then
+        fail "renders"
+    else
+        say "the renders disagree: rendering both again"
+    fi
+done
 
 say "$((SECONDS - started)) s in all"
 if [ $failures -ne 0 ]; then
