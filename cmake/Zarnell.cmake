@@ -20,6 +20,12 @@ function(zarnell_juce_headers target)
     endforeach()
     target_compile_definitions(${target} PUBLIC ${ZARNELL_JUCE_DEFINITIONS})
     target_link_libraries(${target} PUBLIC juce::juce_recommended_config_flags)
+    # Compiled as the core library is: its objects go into the plug-in's
+    # shared objects too.
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
 # zarnell_include_root(target folder...): the target's sources may include

@@ -89,10 +89,13 @@ void Loudness::prepare (double newSampleRate, int newLargestBlock, int channels)
     largestBlock = std::max (1, newLargestBlock);
 
     // True peak: two 2x half-band FIR stages (4x), maximum quality, fractional
-    // latency. The latency is never compensated; only the level matters.
-    oversampler = makeTruePeakOversampler (channelCount, largestBlock);
-    scratch.setSize (channelCount, largestBlock);
-    scratch.clear();
+    // latency, one upsampler per channel. The latency is never compensated;
+    // only the level matters.
+    upsamplers.resize ((size_t) channelCount);
+    for (auto& upsampler : upsamplers)
+        upsampler.prepare (largestBlock);
+    scratch.assign ((size_t) largestBlock, 0.0f);
+    prepared = true;
 }
 
 void Loudness::reset() noexcept
@@ -111,7 +114,7 @@ void Loudness::process (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
 
-    if (oversampler == nullptr || numSamples <= 0 || largestBlock <= 0)
+    if (! prepared || numSamples <= 0 || largestBlock <= 0)
         return;
 
     const int numChans = std::min (channelCount, buffer.getNumChannels());
@@ -125,39 +128,27 @@ void Loudness::process (const juce::AudioBuffer<float>& buffer) noexcept
 //==============================================================================
 void Loudness::measureTruePeak (const juce::AudioBuffer<float>& buffer, int numChans, int numSamples) noexcept
 {
-    const auto scratchBlock = juce::dsp::AudioBlock<float> (scratch).getSubsetChannelBlock (0, (size_t) numChans);
+    const bool silent = buffer.hasBeenCleared();
     float peak = 0.0f;
 
-    for (int start = 0; start < numSamples; start += largestBlock)
+    for (int ch = 0; ch < numChans; ++ch)
     {
-        const int len = std::min (largestBlock, numSamples - start);
-        auto in = scratchBlock.getSubBlock (0, (size_t) len);
+        auto& upsampler = upsamplers[(size_t) ch];
+        const float* src = buffer.getReadPointer (ch);
 
-        if (buffer.hasBeenCleared())
+        // At most the prepared block size per call: the upsampler allocates nothing then.
+        for (int start = 0; start < numSamples; start += largestBlock)
         {
-            in.clear();
-        }
-        else
-        {
+            const int len = std::min (largestBlock, numSamples - start);
+
             // A NaN or infinity would ring through the FIR stages; measure it as silence.
-            for (int ch = 0; ch < numChans; ++ch)
-            {
-                const float* src = buffer.getReadPointer (ch, start);
-                float* dst = in.getChannelPointer ((size_t) ch);
+            if (silent)
+                std::fill (scratch.begin(), scratch.begin() + len, 0.0f);
+            else
                 for (int i = 0; i < len; ++i)
-                    dst[i] = measurable (src[i]);
-            }
-        }
+                    scratch[(size_t) i] = measurable (src[start + i]);
 
-        const auto up = oversampler->processSamplesUp (juce::dsp::AudioBlock<const float> (in));
-
-        // The oversampler's output block spans all the channels it was built
-        // for; only the first numChans hold this buffer.
-        for (int ch = 0; ch < numChans; ++ch)
-        {
-            const auto range = juce::FloatVectorOperations::findMinAndMax (up.getChannelPointer ((size_t) ch),
-                                                                           (int) up.getNumSamples());
-            peak = std::max (peak, std::max (-range.getStart(), range.getEnd()));
+            peak = std::max (peak, upsampler.process (scratch.data(), len));
         }
     }
 
@@ -338,7 +329,7 @@ double Loudness::filterAny (const juce::AudioBuffer<float>& buffer, int numChans
 //==============================================================================
 void Loudness::pushBlock (double meanSquare) noexcept
 {
-    if (oversampler == nullptr)
+    if (! prepared)
         return;
 
     // A NaN would break the ordering of the histories for good.

@@ -2,9 +2,9 @@
 
 #include "metering/Biquad.h"
 #include "metering/GatedHistory.h"
+#include "metering/TruePeakUpsampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -182,8 +182,9 @@ private:
     int stepWrite = 0;
     EvaluationListener* evaluationListener = nullptr;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    juce::AudioBuffer<float> scratch;
+    std::vector<TruePeakUpsampler> upsamplers; // one per channel
+    std::vector<float> scratch;                 // a block of one channel, made measurable
+    bool prepared = false;
 
     JUCE_DECLARE_NON_COPYABLE (Loudness)
 };

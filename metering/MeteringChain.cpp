@@ -128,8 +128,12 @@ void MeteringChain::process (const juce::AudioBuffer<float>& buffer, bool transp
     publish (readings.rmsR, rR);
     publish (readings.rmsCombined, combineRms (rL, rR));
 
-    // 5. Held sample peak.
-    publish (readings.samplePeakHold, heldPeak.update (std::max (pL, pR), n, sampleRate));
+    // 5. Held sample peak, over every channel (a surround bus's centre, LFE
+    //    and surrounds too).
+    float peak = std::max (pL, pR);
+    for (int ch = 2; ch < channels; ++ch)
+        peak = std::max (peak, blockPeak (pointers[(size_t) ch], n));
+    publish (readings.samplePeakHold, heldPeak.update (peak, n, sampleRate));
 
     // 6. Correlation and the phase/spectrum feed.
     publish (phaseFeed.correlation, correlationWindow.push (left, right, n));
@@ -155,10 +159,7 @@ void MeteringChain::process (const juce::AudioBuffer<float>& buffer, bool transp
     publish (readings.truePeakR, blockTruePeak);
     publish (readings.truePeakMax, loudness.truePeakMax.load());
 
-    // 9. The programme's sample peak over every channel.
-    float peak = std::max (pL, pR);
-    for (int ch = 2; ch < channels; ++ch)
-        peak = std::max (peak, blockPeak (pointers[(size_t) ch], n));
+    // 9. The programme's figures.
     samplePeak = std::max (samplePeak, peak);
     samplesMeasured += n;
 }

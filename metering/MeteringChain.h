@@ -20,6 +20,11 @@ namespace cvn::master
     true RMS, the held sample peak, correlation and the phase feed, loudness
     and true peak; each block's readings are published to a MeterReadings.
 
+    Channels: the stereo meters (block peaks, VU, RMS, correlation, phase
+    feed) see channels 0 and 1, a mono signal on both sides; the held sample
+    peak and the true peak see every channel, and loudness every channel but
+    an LFE, with BS.1770's weights.
+
     The plug-in runs one on the host's audio thread, with the live meter's
     configuration; the command-line meter runs one per file, configured for a
     whole programme. The chain never modifies the audio it is given.

@@ -20,11 +20,20 @@ TruePeakUpsampler::TruePeakUpsampler()
     // The stages makeTruePeakOversampler builds: factor 2 (two 2x stages) at
     // maximum quality, transition width 0.10 halved for the first stage, stop
     // bands -90 and -80 dB. The same design calls give the same coefficients.
-    first.prepare (0.10f * 0.5f, -90.0f);
-    second.prepare (0.10f, -90.0f + 10.0f);
+    first.design (0.10f * 0.5f, -90.0f);
+    second.design (0.10f, -90.0f + 10.0f);
 }
 
-void TruePeakUpsampler::Stage::prepare (float transitionWidth, float stopbandDb)
+void TruePeakUpsampler::prepare (int largestBlock)
+{
+    const int n = std::max (1, largestBlock);
+    first.prepare (n);
+    second.prepare (2 * n);
+    middle.reserve ((size_t) n * 2);
+    output.reserve ((size_t) n * 4);
+}
+
+void TruePeakUpsampler::Stage::design (float transitionWidth, float stopbandDb)
 {
     const auto design = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (transitionWidth, stopbandDb);
     length = (int) design->getFilterOrder() + 1;
@@ -33,12 +42,18 @@ void TruePeakUpsampler::Stage::prepare (float transitionWidth, float stopbandDb)
     line.assign ((size_t) history, 0.0f);
 }
 
+void TruePeakUpsampler::Stage::prepare (int largestInput)
+{
+    line.assign ((size_t) history, 0.0f);
+    line.reserve ((size_t) (history + largestInput + kLanes));
+}
+
 void TruePeakUpsampler::Stage::process (const float* in, int n, float* out)
 {
     // The oversampler's stage keeps its doubled inputs in the even slots of a
     // delay line of `length` slots, newest last: slot length - 1 - 2m holds
     // 2 x[i - m]. Here line[history + i] holds 2 x[i], the history before it.
-    constexpr int lanes = 8;
+    constexpr int lanes = kLanes;
     line.resize ((size_t) (history + n + lanes)); // room for the last group's spare lanes
     float* const x = line.data() + history;
     for (int i = 0; i < n; ++i)

@@ -24,11 +24,17 @@ std::unique_ptr<juce::dsp::Oversampling<float>> makeTruePeakOversampler (int cha
     (Like the oversampler, this relies on the compiler not fusing a multiply
     and an add, which the x86-64 baseline cannot.)
 
-    Not real-time safe (allocates while it runs): for offline measurement. */
+    Threads: prepare() allocates; after it, process() never allocates for up
+    to the prepared number of samples per call, so it runs on the audio
+    thread. (A larger call still works: it grows its buffers first.) */
 class TruePeakUpsampler final
 {
 public:
     TruePeakUpsampler();
+
+    /** While no block runs: room for calls of up to `largestBlock` samples,
+        and a cleared filter state. */
+    void prepare (int largestBlock);
 
     /** Upsamples `numSamples` samples (4x) and returns the largest magnitude
         among the upsampled ones. The filter state carries over between calls. */
@@ -38,6 +44,8 @@ public:
     const float* getOutput() const noexcept { return output.data(); }
 
 private:
+    static constexpr int kLanes = 8; // output samples summed side by side
+
     struct Stage
     {
         std::vector<float> fir;    // the FIR's coefficients, order + 1 of them
@@ -45,7 +53,8 @@ private:
         int history = 0;           // (length - 1) / 2 past doubled inputs kept
         std::vector<float> line;   // the past doubled inputs, then this call's
 
-        void prepare (float transitionWidth, float stopbandDb);
+        void design (float transitionWidth, float stopbandDb);
+        void prepare (int largestInput);
         void process (const float* in, int n, float* out);
     };
 

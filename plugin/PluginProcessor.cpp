@@ -55,18 +55,42 @@ juce::String ZarnellProcessor::getServerAddress() const
     return cvn::makeServerAddress (cvn::findLanHost(), getServerPort());
 }
 
+bool ZarnellProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& in = layouts.getMainInputChannelSet();
+    return in == layouts.getMainOutputChannelSet() && MeteredLayout::isSupported (in);
+}
+
 void ZarnellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A host changes the layout only between prepares: the chain is set up
+    // for it here, so that processBlock never allocates.
+    layout = MeteredLayout::of (getChannelLayoutOfBus (true, 0));
+
+    cvn::master::MeteringChain::Configuration config;
+    config.numChannels = layout.numChannels;
+    config.lfeChannel = layout.lfeChannel;
+    chain.configure (config);
     chain.prepare (newSampleRate, maximumExpectedSamplesPerBlock);
 }
 
 void ZarnellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
 
-    // Mono or empty blocks pass through; every reading keeps its last value.
-    if (buffer.getNumChannels() < 2 || buffer.getNumSamples() == 0)
-        return;
+    // The meters' channels in the loudness engine's order, read in place. A
+    // block without the bus's channels (which a host should never send)
+    // passes through, and every reading keeps its last value.
+    std::array<float*, 6> channels {};
+    for (int k = 0; k < layout.numChannels; ++k)
+    {
+        const int index = layout.busChannel[(size_t) k];
+        if (index < 0 || index >= buffer.getNumChannels() || n == 0)
+            return;
+        channels[(size_t) k] = const_cast<float*> (buffer.getReadPointer (index));
+    }
+    const juce::AudioBuffer<float> view (channels.data(), layout.numChannels, n);
 
     // Only this thread writes the transport flag, so a load and a store on
     // change do what an exchange would, without its cost on every block.
@@ -75,7 +99,7 @@ void ZarnellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (playing != wasPlaying)
         transportPlaying.store (playing);
 
-    chain.process (buffer, playing && ! wasPlaying);
+    chain.process (view, playing && ! wasPlaying);
 }
 
 bool ZarnellProcessor::hostTransportIsPlaying (bool lastKnown)

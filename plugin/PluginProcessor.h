@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/BusLayout.h"
 #include "metering/LoudnessHistory.h"
 #include "metering/MeterReadings.h"
 #include "metering/MeteringChain.h"
@@ -13,7 +14,7 @@
 
 class MeterHttpServer;
 
-/** The plug-in: passes stereo audio through untouched and measures it.
+/** The plug-in: passes mono, stereo, 5.0 or 5.1 audio through untouched and measures it.
 
     The processor is its published readings and its settings (the structs the
     displays, the web page and the saved state read, under the names of the
@@ -49,7 +50,10 @@ public:
 
     //==============================================================================
     const juce::String getName() const override { return "Zarnell"; }
-    /** Audio thread (or while no block runs): sizes every engine for the host's rate and block. */
+    /** Input equal to output, one of mono, stereo, 5.0 and 5.1 (see MeteredLayout). */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    /** Audio thread (or while no block runs): sets the meters up for the bus
+        layout, the host's rate and block size (allocates). */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
     /** Audio thread: measures the block and publishes the readings; the buffer is never modified. */
@@ -118,6 +122,7 @@ private:
     void resetIntegratedLoudness() override;
 
     cvn::master::MeteringChain chain { *this, *this, phaseFeed };
+    MeteredLayout layout; // of the bus, as prepared; read by processBlock
     int currentProgram = 0;
     juce::WeakReference<ZarnellProcessor> weakThis;
 

@@ -210,9 +210,13 @@ TEST (CorrelationWindow, AgreesWithADirectSumOverTheBlocksItHolds)
         const auto expected = (float) std::clamp (lr / std::sqrt (ll * rr), -1.0, 1.0);
         worst = std::max (worst, std::abs (value - expected));
         if (k == 1999)
+        {
             EXPECT_LT (value, -0.99f);
+        }
         if (k == 2999)
+        {
             EXPECT_GT (value, 0.85f);
+        }
     }
     EXPECT_LT (worst, 1.0e-5f);
 }

@@ -818,6 +818,66 @@ TEST (LoudnessFileConfiguration, TheFastUpsamplerComputesTheOversamplersSamples)
     EXPECT_GT (largest, 1.3f); // the sines' crests lie between their samples
 }
 
+TEST (Loudness, LiveTruePeakIsTheOversamplersBitForBit)
+{
+    // The live engine's true peak, block by block, against JUCE's oversampler
+    // (the yardstick it replaced) over a long programme in host blocks of 1 to
+    // 4096 samples: music, quarter-rate sines whose crests fall between
+    // samples, non-finite samples and silence, in three channels.
+    constexpr int channels = 3, largest = 4096;
+    Loudness meter;
+    meter.prepare (kRate, largest, channels);
+    auto oversampler = cvn::master::makeTruePeakOversampler (channels, largest);
+    juce::AudioBuffer<float> clean (channels, largest);
+
+    MusicLike music (kRate, 21);
+    const Generator gen = [&] (int ch, int64_t i) -> float
+    {
+        const int64_t second = i / 48000;
+        if (second % 11 == 7)
+            return 0.0f;
+        if (i % 96001 == 5)
+            return ch == 0 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+        if ((second + ch) % 5 == 2)
+            return sine (0.7 + 0.2 * ch, kRate / 4.0, kRate, i, M_PI / 4.0);
+        return (float) (0.4 + 0.3 * ch) * music (ch % 2, i);
+    };
+
+    std::mt19937 rng (11);
+    std::uniform_int_distribution<int> size (1, largest);
+    float expectedMax = -100.0f;
+    int blocks = 0, differing = 0;
+    for (int64_t done = 0; done < samplesOf (60.0); ++blocks)
+    {
+        const int n = blocks % 3 == 0 ? (int) (1 + blocks % 5) : size (rng); // many tiny blocks too
+        juce::AudioBuffer<float> b (channels, n);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                b.setSample (ch, i, gen (ch, done + i));
+        meter.process (b);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                clean.setSample (ch, i, std::isfinite (b.getSample (ch, i)) ? b.getSample (ch, i) : 0.0f);
+        const auto up = oversampler->processSamplesUp (juce::dsp::AudioBlock<const float> (clean).getSubBlock (0, (size_t) n));
+        float peak = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (up.getChannelPointer ((size_t) ch), (int) up.getNumSamples());
+            peak = std::max (peak, std::max (-range.getStart(), range.getEnd()));
+        }
+        const float db = 20.0f * std::log10 (peak + 1e-9f);
+        expectedMax = std::max (expectedMax, db);
+        const float got = meter.truePeak.load();
+        differing += std::memcmp (&db, &got, sizeof db) != 0;
+        done += n;
+    }
+
+    EXPECT_EQ (differing, 0) << "of " << blocks << " blocks";
+    EXPECT_EQ (meter.truePeakMax.load(), expectedMax);
+    EXPECT_GT (expectedMax, 0.0f);
+}
+
 TEST (LoudnessFileConfiguration, AWholeProgrammeKeepsEveryBlockPastTheHour)
 {
     // Forty minutes at -10 LUFS, then forty at -18: live, the first half has

@@ -63,7 +63,7 @@ TEST (Processor, OutputEqualsInputBitForBit)
         EXPECT_EQ (std::memcmp (b.getReadPointer (c), copy.getReadPointer (c), sizeof (float) * 512), 0) << "channel " << c;
 }
 
-TEST (Processor, MonoAndEmptyBlocksChangeNothing)
+TEST (Processor, BlocksWithoutTheBusChannelsOrSamplesChangeNothing)
 {
     auto p = preparedProcessor();
     run (*p, 1.0, 512, tone);
@@ -85,6 +85,41 @@ TEST (Processor, OnlyTheFirstTwoChannelsAreMeasured)
     run (*twoChannels, 1.0, 512, tone);
     run (*fourChannels, 1.0, 512, [] (int c, int64_t i) { return c < 2 ? tone (c, i) : 0.9f; }, 0, 4);
     EXPECT_EQ (Readings::of (*fourChannels), Readings::of (*twoChannels));
+}
+
+TEST (Processor, MonoAndSurroundBusesAreMeteredOnTheirOwnChannels)
+{
+    using Set = juce::AudioChannelSet;
+    const auto sine20 = [] (int, int64_t i) { return sine (0.1, 997.0, 48000.0, i); }; // -20 dBFS
+
+    // Mono: one channel, measured once; both needles and block peaks the same.
+    ZarnellProcessor mono;
+    ASSERT_TRUE (mono.setBusesLayout ({ { Set::mono() }, { Set::mono() } }));
+    mono.prepareToPlay (48000.0, 512);
+    run (mono, 1.0, 512, sine20, 0, 1);
+    EXPECT_NEAR (mono.momentary.load(), -23.0f, 0.1f);
+    EXPECT_EQ (mono.vuL.load(), mono.vuR.load());
+    EXPECT_EQ (mono.peakL.load(), mono.peakR.load());
+    EXPECT_NEAR (mono.phaseFeed.correlation.load(), 1.0f, 1e-6f);
+
+    // 5.1 in JUCE's order (L R C LFE Ls Rs): the surrounds weigh 1.41, the LFE nothing.
+    ZarnellProcessor surround;
+    ASSERT_TRUE (surround.setBusesLayout ({ { Set::create5point1() }, { Set::create5point1() } }));
+    surround.prepareToPlay (48000.0, 512);
+    run (surround, 1.0, 512, sine20, 0, 6);
+    EXPECT_NEAR (surround.momentary.load(), 10.0f * std::log10 (3.0f + 2.0f * 1.41f) - 23.0f, 0.1f);
+
+    // Only the LFE: no loudness, but its true and sample peaks count.
+    surround.prepareToPlay (48000.0, 512);
+    run (surround, 1.0, 512, [] (int c, int64_t i) { return c == 3 ? sine (0.5, 50.0, 48000.0, i) : 0.0f; }, 0, 6);
+    EXPECT_LT (surround.momentary.load(), -150.0f);
+    EXPECT_NEAR (surround.truePeakMax.load(), -6.02f, 0.05f);
+    EXPECT_NEAR (surround.samplePeakHold.load(), -6.02f, 0.05f);
+    EXPECT_EQ (surround.peakL.load(), 0.0f);
+
+    // What a host offers besides: refused.
+    EXPECT_FALSE (surround.setBusesLayout ({ { Set::stereo() }, { Set::mono() } }));
+    EXPECT_FALSE (surround.setBusesLayout ({ { Set::create7point1() }, { Set::create7point1() } }));
 }
 
 TEST (Processor, NonFiniteSamplesAreMeasuredAsSilence)

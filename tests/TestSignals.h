@@ -54,7 +54,7 @@ void feed (int channels, int64_t total, int block, const std::function<float (in
 class MusicLike
 {
 public:
-    explicit MusicLike (double rate, uint32_t seed = 1234) : sampleRate (rate), seed (seed) {}
+    explicit MusicLike (double rate, uint32_t noiseSeed = 1234) : sampleRate (rate), seed (noiseSeed) {}
 
     float operator() (int channel, int64_t i)
     {

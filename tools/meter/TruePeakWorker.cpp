@@ -12,6 +12,7 @@ TruePeakWorker::TruePeakWorker()
     : queue ((size_t) kQueueSize),
       chunk ((size_t) kChunk)
 {
+    upsampler.prepare (kChunk);
     thread = std::thread ([this] { run(); });
 }
 
