@@ -473,3 +473,164 @@ describe('drawing', () => {
     assert.equal(await dir(), 'row');
   });
 });
+
+describe('drawing only what changed', () => {
+  const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const CANVASES = ['faceL', 'faceR', 'graph'];
+
+  // Counts what the page does to its own canvases, frames and text, from
+  // before its script runs.
+  function countDrawing() {
+    window.drawCalls = { faceL: 0, faceR: 0, graph: 0 };
+    window.frames = 0;
+    const P = CanvasRenderingContext2D.prototype;
+    for (const name of ['drawImage', 'fillRect', 'stroke', 'fill', 'fillText', 'putImageData']) {
+      const f = P[name];
+      P[name] = function () {
+        if (this.canvas.id in window.drawCalls) window.drawCalls[this.canvas.id] += 1;
+        return f.apply(this, arguments);
+      };
+    }
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (cb) => { window.frames += 1; return raf(cb); };
+    window.mutations = 0;
+    document.addEventListener('DOMContentLoaded', () => new MutationObserver((m) => { window.mutations += m.length; })
+      .observe(document.getElementById('app'), { subtree: true, childList: true, characterData: true, attributes: true }));
+  }
+
+  /** Resolves once the needles rest and no history answer or text repaint is on its way. */
+  const settled = (p) => p.waitForFunction(() => !animating && !histBusy && !textTimer, null, { timeout: 10000, polling: 20 });
+
+  /** The canvases as the page keeps them against a forced full redraw of the
+      same state: bytes that differ, and a hash of the kept picture. The kept
+      pictures are put back, so the page goes on drawing from them. */
+  const compare = (p) => p.evaluate((ids) => {
+    const cvs = ids.map((id) => document.getElementById(id));
+    const kept = cvs.map((c) => ({ image: c.getContext('2d').getImageData(0, 0, c.width, c.height), shown: c._shown }));
+    redrawFull();
+    return cvs.map((c, k) => {
+      const g = c.getContext('2d'), full = g.getImageData(0, 0, c.width, c.height).data, was = kept[k].image.data;
+      let differ = 0, hash = 2166136261;
+      for (let i = 0; i < full.length; i++) {
+        if (was[i] !== full[i]) differ++;
+        hash = Math.imul(hash ^ was[i], 16777619) >>> 0;
+      }
+      g.putImageData(kept[k].image, 0, 0);
+      c._shown = kept[k].shown;
+      return { id: c.id, size: c.width + 'x' + c.height, differ, hash };
+    });
+  }, CANVASES);
+
+  test('the kept pictures equal a full redraw through readings, silence, window, target, resize and mode', async () => {
+    const s = await session({ framePeriod: 33 }, PHONE, countDrawing);
+    try {
+      const p = s.page, snap = s.double.state.snap;
+      const steps = [
+        ['first readings', async () => {}],
+        ['readings changing', async () => {
+          for (let i = 0; i <= 12; i++) {
+            Object.assign(snap, { vuL: -20 + 2 * i, vuR: 3 - 2.5 * i, peakL: -12 + i, momentary: -20 + i });
+            await sleep(45);
+          }
+        }],
+        ['new history samples', async () => { s.double.state.hist = history(605, 0.2, (k) => -20 + 4 * Math.cos(k / 9)); }],
+        ['silence', async () => {
+          Object.assign(snap, { vuL: -60, vuR: -60, peakL: -100, peakR: -100, momentary: -100, shortTerm: -100 });
+          s.double.state.hist = history(605, 0.2, (k) => (k > 560 ? -100 : -20 + 4 * Math.cos(k / 9)));
+        }],
+        ['window change', async () => { await p.click('#histBar button[data-s="30"]'); }],
+        ['target change', async () => { snap.target = -16; }],
+        ['resize to landscape', async () => { await p.setViewportSize({ width: 844, height: 390 }); }],
+        ['needle in landscape', async () => { Object.assign(snap, { vuL: 1.5, vuR: -7 }); }],
+        ['mode analog', async () => { await p.click('#seg button[data-m=analog]'); }],
+        ['mode lufs', async () => { await p.click('#seg button[data-m=lufs]'); }],
+        ['resize to portrait, mode all', async () => {
+          await p.setViewportSize({ width: 390, height: 844 });
+          await p.click('#seg button[data-m=all]');
+        }],
+      ];
+      await p.goto(s.double.url + '/');
+      await waitText(p, 'pill', 'LIVE');
+      const seen = {};
+      for (const [name, act] of steps) {
+        const histAsked = s.double.requests('/hist').length, sent = s.double.state.sent;
+        await act();
+        // Long enough for snapshots and, where the graph shows, a history
+        // answer of the new state.
+        await until(() => s.double.state.sent >= sent + 10, name + ': snapshots sent', 5000);
+        if (await p.evaluate(() => document.getElementById('graphCard').getClientRects().length > 0))
+          await until(() => s.double.requests('/hist').length >= histAsked + 2, name + ': history asked twice', 5000);
+        await settled(p);
+        for (const c of await compare(p)) {
+          assert.equal(c.differ, 0, `${name}: ${c.id} (${c.size}) differs from a full redraw in ${c.differ} bytes`);
+          (seen[c.id] = seen[c.id] || new Set()).add(c.hash);
+        }
+      }
+      // The sequence really changed every picture several times.
+      for (const id of CANVASES) assert.ok(seen[id].size >= 4, `${id} showed ${seen[id].size} different pictures`);
+      assert.deepEqual(s.browser.errors, []);
+    } finally { await s.close(); }
+  });
+
+  test('steady readings draw nothing and write no text; a hidden page draws nothing; moving readings draw', async () => {
+    const s = await session({ framePeriod: 33 }, PHONE, countDrawing);
+    try {
+      const p = s.page, snap = s.double.state.snap;
+      await p.goto(s.double.url + '/');
+      await waitText(p, 'pill', 'LIVE');
+      await waitText(p, 'vInt', '-17.8');
+      await settled(p);
+      const counts = () => p.evaluate(() => ({ draws: Object.assign({}, drawCalls), frames, mutations }));
+      // Over fifty snapshots and, while shown, three history answers.
+      const overData = async (what, hidden) => {
+        const asked = s.double.requests('/hist').length, sent = s.double.state.sent;
+        await until(() => s.double.state.sent >= sent + 50, what + ': snapshots sent', 10000);
+        if (!hidden) await until(() => s.double.requests('/hist').length >= asked + 3, what + ': history asked', 5000);
+        await settled(p);
+      };
+      const cases = [
+        { name: 'steady readings', hidden: false, change: () => {}, draws: false },
+        { name: 'moving readings', hidden: false, change: () => { snap.vuL = -2; snap.vuR = -11; snap.momentary = -9.5; }, draws: true },
+        { name: 'moving readings, hidden', hidden: true, change: () => { snap.vuL = 2; snap.vuR = -16; snap.momentary = -8.5; }, draws: false },
+      ];
+      for (const c of cases) {
+        if (c.hidden) {
+          await p.evaluate(() => {
+            Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+            Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+            document.dispatchEvent(new Event('visibilitychange'));
+          });
+        }
+        const before = await counts();
+        c.change();
+        await overData(c.name, c.hidden);
+        const after = await counts();
+        const drawn = CANVASES.map((id) => after.draws[id] - before.draws[id]);
+        if (c.draws) {
+          assert.ok(drawn[0] > 0 && drawn[1] > 0, `${c.name}: faces drawn ${drawn}`);
+          assert.ok(after.frames > before.frames, `${c.name}: the animation loop ran`);
+          assert.ok(after.mutations > before.mutations, `${c.name}: the numbers changed`);
+        } else {
+          assert.deepEqual(drawn, [0, 0, 0], `${c.name}: canvases drawn`);
+          assert.equal(after.frames - before.frames, 0, `${c.name}: animation frames requested`);
+          assert.equal(after.mutations - before.mutations, 0, `${c.name}: text written`);
+        }
+      }
+      assert.equal(await p.evaluate(() => document.getElementById('vMom').textContent), '-9.5', 'a hidden page writes no text');
+
+      // Shown again, the page catches up at once: the new reading, the same
+      // pictures as a full redraw.
+      const histBefore = s.double.requests('/hist').length;
+      await p.evaluate(() => {
+        delete document.hidden;
+        delete document.visibilityState;
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await waitText(p, 'vMom', '-8.5');
+      await until(() => s.double.requests('/hist').length > histBefore, 'history asked when shown');
+      await settled(p);
+      assert.deepEqual(await p.evaluate(() => curVU), { l: 2, r: -16 });
+      for (const c of await compare(p)) assert.equal(c.differ, 0, `${c.id} after the page was shown again`);
+    } finally { await s.close(); }
+  });
+});

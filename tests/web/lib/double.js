@@ -35,13 +35,14 @@ function history(n, dt, fn) {
     - stream: 'ok' (frames every framePeriod ms), 'fail' (503), 'hold'
       (opens, sends nothing), or a function (attempt number from 1) -> one of these
     - paused: true stops frames on open streams
+    - sent: counts the frames written to all streams
     - data: 'ok' or 'fail' (connection dropped)
     - snap: fields of the snapshot
     - hist: the /hist answer (default: 600 points at 0.2 s) */
 async function startDouble(init = {}) {
   const page = fs.readFileSync(PAGE);
   const state = Object.assign({
-    stream: 'ok', paused: false, data: 'ok', framePeriod: 33,
+    stream: 'ok', paused: false, sent: 0, data: 'ok', framePeriod: 33,
     snap: defaultSnapshot(), hist: history(600, 0.2),
   }, init);
   const log = [];
@@ -69,7 +70,9 @@ async function startDouble(init = {}) {
       const entry = { res, timer: null };
       if (mode === 'ok') {
         entry.timer = setInterval(() => {
-          if (!state.paused) res.write('data: ' + JSON.stringify(state.snap) + '\n\n');
+          if (state.paused) return;
+          res.write('data: ' + JSON.stringify(state.snap) + '\n\n');
+          state.sent += 1;
         }, state.framePeriod);
       }
       streams.add(entry);

@@ -1,0 +1,145 @@
+#!/usr/bin/env node
+'use strict';
+// What the meter page costs the browser that shows it: the share of wall time
+// its renderer's main thread is busy (the DevTools Performance metrics'
+// TaskDuration), in the page tests' headless chromium, with the page at
+// "/m/all" served by `zarnell-meter` over loopback.
+//
+// Cases: the demo programme playing and a silent file playing (readings that
+// never change), each at phone size (390x844, device pixel ratio 3) and at
+// desktop size (1440x900). Each case is measured `--runs` times over `--secs`
+// seconds; the median is printed with the runs, and script, layout and style
+// times beside it.
+//
+// Usage: node bench/page-cost.js [--build DIR] [--runs N] [--secs S]
+//                                [--page FILE[,FILE...]] [--only NAME]
+//   --page  serves these copies of the page instead of the built-in one, in
+//           alternating rounds, so that two versions meet the same machine
+//           load (e.g. the page before and after a change).
+// Needs `npm ci` in tests/web (playwright-core) and Debian's chromium.
+
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { openBrowser } = require('../tests/web/lib/browser');
+
+const ROOT = path.join(__dirname, '..');
+const SIZES = {
+  phone: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  desktop: { viewport: { width: 1440, height: 900 }, deviceScaleFactor: 1 },
+};
+
+function options() {
+  const o = { build: path.join(ROOT, 'build'), runs: 3, secs: 20, pages: [null], only: '' };
+  const a = process.argv.slice(2);
+  for (let i = 0; i < a.length; i++) {
+    const v = a[i + 1];
+    if (a[i] === '--build') { o.build = v; i++; }
+    else if (a[i] === '--runs') { o.runs = Math.max(1, parseInt(v, 10)); i++; }
+    else if (a[i] === '--secs') { o.secs = Math.max(1, parseFloat(v)); i++; }
+    else if (a[i] === '--page') { o.pages = v.split(','); i++; }
+    else if (a[i] === '--only') { o.only = v; i++; }
+    else { console.error('unknown argument ' + a[i]); process.exit(2); }
+  }
+  return o;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (xs) => { const s = xs.slice().sort((x, y) => x - y); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
+
+/** Ten seconds of 48 kHz stereo digital silence as a 16-bit WAV file. */
+function writeSilence(file) {
+  const frames = 48000 * 10, bytes = frames * 4, b = Buffer.alloc(44 + bytes);
+  b.write('RIFF', 0); b.writeUInt32LE(36 + bytes, 4); b.write('WAVE', 8);
+  b.write('fmt ', 12); b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(2, 22);
+  b.writeUInt32LE(48000, 24); b.writeUInt32LE(48000 * 4, 28); b.writeUInt16LE(4, 32); b.writeUInt16LE(16, 34);
+  b.write('data', 36); b.writeUInt32LE(bytes, 40);
+  fs.writeFileSync(file, b);
+}
+
+/** Starts zarnell-meter with `args`, its port registry in a folder of its
+    own; resolves with { url, stop() } once it printed the page's address. */
+function startMeter(program, args, home) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, args, { env: Object.assign({}, process.env, { HOME: home }), stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    const timer = setTimeout(() => { child.kill('SIGTERM'); reject(new Error('zarnell-meter printed no address')); }, 20000);
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error('zarnell-meter exited with ' + code)); });
+    child.stdout.on('data', (c) => {
+      out += c;
+      const m = /Zarnell meters: http:\/\/[^\s:]+:(\d+)\//.exec(out);
+      if (!m) return;
+      clearTimeout(timer);
+      child.removeAllListeners('exit');
+      resolve({
+        url: 'http://127.0.0.1:' + m[1],
+        stop: () => new Promise((done) => { child.on('exit', done); child.kill('SIGTERM'); }),
+      });
+    });
+  });
+}
+
+/** One measurement: busy share of the main thread over `secs`, in percent. */
+async function measure(url, size, pageFile, secs) {
+  const b = await openBrowser(SIZES[size]);
+  try {
+    const p = b.page;
+    if (pageFile) {
+      const body = fs.readFileSync(pageFile);
+      await p.route('**/m/all', (r) => r.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body }));
+    }
+    await p.goto(url + '/m/all');
+    await p.waitForFunction(() => document.getElementById('pill').textContent === 'LIVE', null, { timeout: 10000 });
+    await p.waitForFunction(() => window.histData && histData.n > 1, null, { timeout: 10000 });
+    await sleep(2000);   // past the start-up layout passes
+    const cdp = await p.context().newCDPSession(p);
+    await cdp.send('Performance.enable', { timeDomain: 'timeTicks' });
+    const read = async () => {
+      const m = {};
+      (await cdp.send('Performance.getMetrics')).metrics.forEach((e) => { m[e.name] = e.value; });
+      return m;
+    };
+    const a = await read();
+    await sleep(secs * 1000);
+    const z = await read();
+    const wall = z.Timestamp - a.Timestamp;
+    const share = (k) => 100 * (z[k] - a[k]) / wall;
+    if (b.errors.length) throw new Error('page errors: ' + b.errors.join('; '));
+    return { busy: share('TaskDuration'), script: share('ScriptDuration'),
+      layout: share('LayoutDuration'), style: share('RecalcStyleDuration') };
+  } finally { await b.close(); }
+}
+
+async function main() {
+  const o = options();
+  const program = path.join(o.build, 'tools', 'zarnell-meter');
+  if (!fs.existsSync(program)) { console.error('no ' + program + ' (build the zarnell-meter target)'); process.exit(2); }
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zarnell-page-cost-'));
+  const silence = path.join(tmp, 'silence.wav');
+  writeSilence(silence);
+  const programmes = [['music', ['--demo']], ['silence', ['--serve', '--loop', silence]]];
+  console.log(`main-thread busy share over ${o.secs} s, median of ${o.runs} (script / layout / style in brackets)`);
+  try {
+    for (const [name, args] of programmes) {
+      if (o.only && !name.startsWith(o.only) && !o.only.startsWith(name)) continue;
+      const meter = await startMeter(program, args, tmp);
+      try {
+        for (const size of Object.keys(SIZES)) {
+          if (o.only.includes('/') && o.only !== name + '/' + size) continue;
+          const got = o.pages.map(() => []);
+          for (let r = 0; r < o.runs; r++)
+            for (let k = 0; k < o.pages.length; k++) got[k].push(await measure(meter.url, size, o.pages[k], o.secs));
+          o.pages.forEach((pg, k) => {
+            const f = (key) => median(got[k].map((x) => x[key])).toFixed(1);
+            console.log(`${(name + ' ' + size).padEnd(16)} ${(pg ? path.basename(pg) : 'served').padEnd(14)} ` +
+              `${f('busy').padStart(5)} %  (${f('script')} / ${f('layout')} / ${f('style')})  runs: ` +
+              got[k].map((x) => x.busy.toFixed(1)).join(' '));
+          });
+        }
+      } finally { await meter.stop(); }
+    }
+  } finally { fs.rmSync(tmp, { recursive: true, force: true }); }
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
