@@ -1185,3 +1185,58 @@ TEST (MeterToolServe, PlaysServesAndStopsCleanlyOnSigint)
         EXPECT_TRUE (portIsFree (port)) << c.name;
     }
 }
+
+TEST (MeterToolServe, DemoNeedlesSwingAroundZeroVu)
+{
+    // What a newcomer sees in the first minute of --demo, read from /data
+    // every 0.5 s: needles that spend much of it near 0 VU and touch the red,
+    // and a loudness that passes through the default target.
+    TempFolder tmp;
+    Child child (tmp, "demo", { "--demo" });
+    const int port = child.waitForPort();
+    ASSERT_GT (port, 0) << readText (child.outPath);
+
+    auto snapshot = [&] { return juce::JSON::parse (juce::String (getData (port))); };
+    bool playing = false;
+    for (int i = 0; i < 300 && ! playing; ++i) // up to 30 s: a loaded machine starts playback late
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        playing = (double) snapshot().getProperty ("momentary", -100.0) > -60.0;
+    }
+    ASSERT_TRUE (playing);
+
+    struct Needle
+    {
+        const char* key;
+        int nearZero = 0, red = 0;
+    };
+    Needle needles[] = { { "vuL" }, { "vuR" } };
+    double quietestShortTerm = 0.0, loudestShortTerm = -100.0;
+    constexpr int readings = 120;
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < readings; ++i)
+    {
+        next += std::chrono::milliseconds (500);
+        std::this_thread::sleep_until (next);
+        const auto data = snapshot();
+        for (auto& n : needles)
+        {
+            const double vu = data.getProperty (n.key, -60.0);
+            n.nearZero += std::abs (vu) <= 3.0 ? 1 : 0;
+            n.red += vu > 0.0 ? 1 : 0;
+        }
+        const double s = data.getProperty ("shortTerm", -100.0);
+        quietestShortTerm = std::min (quietestShortTerm, s);
+        loudestShortTerm = std::max (loudestShortTerm, s);
+    }
+
+    for (const auto& n : needles)
+    {
+        std::printf ("[ demo ] %s within 3 VU of 0: %d %%, over 0 VU: %d of %d readings\n", n.key, 100 * n.nearZero / readings, n.red, readings);
+        EXPECT_GE (n.nearZero, readings * 35 / 100) << n.key;
+        EXPECT_GE (n.red, 1) << n.key;
+    }
+    EXPECT_LT (quietestShortTerm, -23.0) << "the short-term loudness falls below the default target";
+    EXPECT_GT (loudestShortTerm, -23.0) << "and rises above it";
+    EXPECT_EQ (child.interrupt(), 0);
+}
