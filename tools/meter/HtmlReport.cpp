@@ -282,7 +282,8 @@ std::string fileSection (const ReportEntry& e, const Options& options, size_t nu
         out += item ("lra", "LRA band (10th to 95th percentile of short-term)");
     if (options.target)
         out += item ("target", "target &#177;" + fixed (options.tolerance, 1) + " LU");
-    out += item ("true-peak", tp.threshold ? "true peak over " + fixed (*tp.threshold, 1) + " dBTP" : std::string ("loudest true peaks"));
+    if (! tp.marks.empty())
+        out += item ("true-peak", tp.threshold ? "true peak over " + fixed (*tp.threshold, 1) + " dBTP" : std::string ("loudest true peaks"));
     out += "</p>\n";
 
     if (tp.threshold)
