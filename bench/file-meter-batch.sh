@@ -10,7 +10,9 @@
 #
 # The machine's speed drifts between runs, so each round runs the two
 # variants back to back, alternating which goes first, and the figure is the
-# median of the per-round ratios (or differences).
+# median of the per-round ratios (or differences). The report's cost is also
+# given in CPU time, which other work on the machine disturbs less than the
+# wall time of a single process.
 #
 # Usage: bench/file-meter-batch.sh [build-dir] [rounds] [jobs|report|all]
 #        (default: build 5 all)
@@ -38,9 +40,9 @@ make_file() { # seconds seed path
         -c:a pcm_s16le "$3"
 }
 
-wall() { # command... -> wall seconds on stdout
-    /usr/bin/time -f "%e" -o "$work/time.txt" "$@" > /dev/null
-    cat "$work/time.txt"
+timed() { # command... -> "wall cpu" seconds on stdout (cpu: user + system)
+    /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$@" > /dev/null
+    awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$work/time.txt"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -56,11 +58,11 @@ if [ "$which" = all ] || [ "$which" = jobs ]; then
     : > "$work/jobs.txt"
     for ((r = 1; r <= rounds; ++r)); do
         if ((r % 2)); then
-            one=$(wall "$meter" --json --no-progress -j 1 "${files[@]}")
-            two=$(wall "$meter" --json --no-progress -j 2 "${files[@]}")
+            one=$(timed "$meter" --json --no-progress -j 1 "${files[@]}" | cut -d' ' -f1)
+            two=$(timed "$meter" --json --no-progress -j 2 "${files[@]}" | cut -d' ' -f1)
         else
-            two=$(wall "$meter" --json --no-progress -j 2 "${files[@]}")
-            one=$(wall "$meter" --json --no-progress -j 1 "${files[@]}")
+            two=$(timed "$meter" --json --no-progress -j 2 "${files[@]}" | cut -d' ' -f1)
+            one=$(timed "$meter" --json --no-progress -j 1 "${files[@]}" | cut -d' ' -f1)
         fi
         echo "$one $two" | tee -a "$work/jobs.txt" | awk '{ printf "  round: -j 1 %6.2f s   -j 2 %6.2f s   ratio %.3f\n", $1, $2, $2 / $1 }'
     done
@@ -76,16 +78,20 @@ if [ "$which" = all ] || [ "$which" = report ]; then
     : > "$work/report.txt"
     for ((r = 1; r <= rounds; ++r)); do
         if ((r % 2)); then
-            plain=$(wall "$meter" --json --no-progress "$long")
-            with=$(wall "$meter" --json --no-progress --report "$work/r.html" "$long")
+            plain=$(timed "$meter" --json --no-progress "$long")
+            with=$(timed "$meter" --json --no-progress --report "$work/r.html" "$long")
         else
-            with=$(wall "$meter" --json --no-progress --report "$work/r.html" "$long")
-            plain=$(wall "$meter" --json --no-progress "$long")
+            with=$(timed "$meter" --json --no-progress --report "$work/r.html" "$long")
+            plain=$(timed "$meter" --json --no-progress "$long")
         fi
-        echo "$plain $with" | tee -a "$work/report.txt" | awk '{ printf "  round: measure %6.2f s   with --report %6.2f s   report %+.2f s\n", $1, $2, $2 - $1 }'
+        # columns: wall cpu (without), wall cpu (with --report)
+        echo "$plain $with" | tee -a "$work/report.txt" \
+            | awk '{ printf "  round: measure %6.2f s wall %6.2f s cpu   with --report %6.2f s wall %6.2f s cpu\n", $1, $2, $3, $4 }'
     done
-    echo "report: two-hour file, the time --report adds, median of $rounds rounds:" \
-         "$(awk '{ print $2 - $1 }' "$work/report.txt" | median) s" \
-         "= $(awk '{ print ($2 - $1) / $1 }' "$work/report.txt" | median) of the measurement" \
-         "(measurement median $(awk '{ print $1 }' "$work/report.txt" | median) s); report $(stat -c %s "$work/r.html") bytes"
+    echo "report: two-hour file, what --report adds, median of $rounds rounds:" \
+         "wall $(awk '{ print $3 - $1 }' "$work/report.txt" | median) s" \
+         "($(awk '{ print ($3 - $1) / $1 }' "$work/report.txt" | median) of the measurement's $(awk '{ print $1 }' "$work/report.txt" | median) s)," \
+         "cpu $(awk '{ print $4 - $2 }' "$work/report.txt" | median) s" \
+         "($(awk '{ print ($4 - $2) / $2 }' "$work/report.txt" | median) of the measurement's $(awk '{ print $2 }' "$work/report.txt" | median) s);" \
+         "report $(stat -c %s "$work/r.html") bytes"
 fi

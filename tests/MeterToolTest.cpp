@@ -1020,7 +1020,7 @@ TEST (MeterTool, CsvRoundTripsTheJsonFigures)
 TEST (MeterTool, ParallelJobsWriteWhatASerialRunWrites)
 {
     // Files of different lengths, so that they finish out of order, and one
-    // that cannot be read: every output the same bytes with -j 1 and -j 3.
+    // that cannot be read: every output the same bytes with -j 1 and -j 2.
     TempFolder tmp;
     std::vector<std::string> paths;
     const double seconds[] = { 9.0, 1.0, 5.0, 0.0, 3.0, 2.0 };
@@ -1039,7 +1039,7 @@ TEST (MeterTool, ParallelJobsWriteWhatASerialRunWrites)
     for (const std::string args : { "--target -16", "--json --series --target -16", "--csv" })
     {
         std::vector<::Run> runs;
-        for (const std::string jobs : { "-j 1", "-j3" })
+        for (const std::string jobs : { "-j 1", "-j2" })
         {
             const auto dir = tmp.path ("out" + jobs);
             runs.push_back (meter (tmp, jobs + " " + args + " --report " + quote (dir + "/r.html") + " --series-csv " + quote (dir) + files));
