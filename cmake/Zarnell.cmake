@@ -9,3 +9,43 @@ function(zarnell_use_core target)
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:Zarnell,COMPILE_DEFINITIONS>)
 endfunction()
+
+# zarnell_juce_headers(target module...): compile a target of ours against the
+# headers of some JUCE modules, with the definitions the core library uses,
+# without their sources (the core library compiles those once).
+function(zarnell_juce_headers target)
+    foreach(module IN LISTS ARGN)
+        target_include_directories(${target} PUBLIC $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(${target} PUBLIC $<TARGET_PROPERTY:${module},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
+    target_compile_definitions(${target} PUBLIC ${ZARNELL_JUCE_DEFINITIONS})
+    target_link_libraries(${target} PUBLIC juce::juce_recommended_config_flags)
+endfunction()
+
+# zarnell_include_root(target folder...): the target's sources may include
+# "<folder>/..." headers of these folders of the project and no others, so
+# that the folders' dependencies point one way (an engine that included the
+# plug-in or the editor would not build).
+function(zarnell_include_root target)
+    set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
+    file(MAKE_DIRECTORY ${root})
+    foreach(folder IN LISTS ARGN)
+        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    endforeach()
+    target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# The warnings our own sources build with, and must build without: JUCE's
+# recommended set plus -Wall -Wextra. JUCE's module sources keep their own.
+set(ZARNELL_WARNING_FLAGS
+    $<TARGET_PROPERTY:juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS> -Wall -Wextra)
+
+# zarnell_warnings(target [sources...]): every source of a target of ours, or
+# only the given ones (for the core library, which also compiles JUCE's).
+function(zarnell_warnings target)
+    if(ARGN)
+        set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${ZARNELL_WARNING_FLAGS})
+    else()
+        target_compile_options(${target} PRIVATE ${ZARNELL_WARNING_FLAGS})
+    endif()
+endfunction()

@@ -27,7 +27,9 @@ struct HistoryEntry
 class LoudnessHistory final
 {
 public:
-    static constexpr int kCapacity = 18000;
+    static constexpr int kRateHz = 10;
+    static constexpr int kSeconds = 1800;
+    static constexpr int kCapacity = kSeconds * kRateHz;
 
     LoudnessHistory();
 

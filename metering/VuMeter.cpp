@@ -68,14 +68,10 @@ void VuMeter::updateCoefficients() noexcept
     const double nb0 = w2 / a0, nb1 = 2.0 * w2 / a0, nb2 = w2 / a0;
     const double na1 = (2.0 * w2 - 2.0 * c2) / a0, na2 = (c2 - 2.0 * zeta * w * c + w2) / a0;
 
-    if (nb0 == b0 && nb1 == b1 && nb2 == b2 && na1 == a1 && na2 == a2)
+    if (nb0 == filter.b0 && nb1 == filter.b1 && nb2 == filter.b2 && na1 == filter.a1 && na2 == filter.a2)
         return;
 
-    b0 = nb0;
-    b1 = nb1;
-    b2 = nb2;
-    a1 = na1;
-    a2 = na2;
+    filter = { nb0, nb1, nb2, na1, na2 };
 
     // The filter's state variables mean something different under
     // other coefficients: kept as they are, a mode change mid-tone dips the
@@ -84,8 +80,8 @@ void VuMeter::updateCoefficients() noexcept
     // the same past, so the needle moves on smoothly from where it was.
     for (auto& ch : channels)
     {
-        ch.s2 = b2 * ch.x1 - a2 * ch.y;
-        ch.w = b1 * ch.x1 + (b2 * ch.x2 - a2 * ch.y2);
+        ch.filter.s = filter.b2 * ch.x1 - filter.a2 * ch.filter.y1;
+        ch.filter.w = filter.b1 * ch.x1 + (filter.b2 * ch.x2 - filter.a2 * ch.y2);
     }
 }
 
@@ -96,29 +92,35 @@ namespace
 template <typename Value>
 struct Running
 {
-    Value w, s2, y, x1, x2, y2;
+    Biquad::StateOf<Value> filter;
+    Value x1, x2, y2;
 };
 
 Running<double> load (const VuMeter::Chan& c) noexcept
 {
-    return { c.w, c.s2, c.y, c.x1, c.x2, c.y2 };
+    return { c.filter, c.x1, c.x2, c.y2 };
 }
 
 Running<DoublePair> load (const VuMeter::Chan& l, const VuMeter::Chan& r) noexcept
 {
-    return { DoublePair { l.w, r.w }, DoublePair { l.s2, r.s2 }, DoublePair { l.y, r.y },
-             DoublePair { l.x1, r.x1 }, DoublePair { l.x2, r.x2 }, DoublePair { l.y2, r.y2 } };
+    return { Biquad::pack (l.filter, r.filter), DoublePair { l.x1, r.x1 }, DoublePair { l.x2, r.x2 },
+             DoublePair { l.y2, r.y2 } };
 }
 
 void store (const Running<double>& v, VuMeter::Chan& c) noexcept
 {
-    c = { v.w, v.s2, v.y, v.x1, v.x2, v.y2 };
+    c = { v.filter, v.x1, v.x2, v.y2 };
 }
 
 void store (const Running<DoublePair>& v, VuMeter::Chan& l, VuMeter::Chan& r) noexcept
 {
-    l = { v.w[0], v.s2[0], v.y[0], v.x1[0], v.x2[0], v.y2[0] };
-    r = { v.w[1], v.s2[1], v.y[1], v.x1[1], v.x2[1], v.y2[1] };
+    Biquad::unpack (v.filter, l.filter, r.filter);
+    l.x1 = v.x1[0];
+    r.x1 = v.x1[1];
+    l.x2 = v.x2[0];
+    r.x2 = v.x2[1];
+    l.y2 = v.y2[0];
+    r.y2 = v.y2[1];
 }
 
 double rectified (float sample) noexcept
@@ -132,12 +134,11 @@ void VuMeter::process (const juce::AudioBuffer<float>& buffer) noexcept
     const int numChans = std::min (channelCount, buffer.getNumChannels());
     const int n = buffer.getNumSamples();
 
-    auto step = [this] (auto& c, auto r) noexcept
+    const Biquad f = filter;
+    auto step = [&f] (auto& c, auto r) noexcept
     {
-        c.y2 = c.y;
-        c.y = (b0 * r + c.w) - a1 * c.y2;
-        c.w = b1 * r + c.s2;
-        c.s2 = b2 * r - a2 * c.y;
+        c.y2 = c.filter.y1;
+        f.process (r, c.filter);
         c.x2 = c.x1;
         c.x1 = r;
     };
@@ -168,7 +169,7 @@ void VuMeter::process (const juce::AudioBuffer<float>& buffer) noexcept
     }
 
     for (ch = 0; ch < numChans; ++ch)
-        readings[(size_t) ch] = (float) (20.0 * std::log10 (std::max (channels[(size_t) ch].y, 0.0) * kFormFactor + 1e-9)
+        readings[(size_t) ch] = (float) (20.0 * std::log10 (std::max (channels[(size_t) ch].filter.y1, 0.0) * kFormFactor + 1e-9)
                                          - (double) reference);
 }
 
@@ -179,10 +180,10 @@ float VuMeter::getReading (int channel) const noexcept
 
 void VuMeter::getCoefficients (double& b0Out, double& b1Out, double& b2Out, double& a1Out, double& a2Out) const noexcept
 {
-    b0Out = b0;
-    b1Out = b1;
-    b2Out = b2;
-    a1Out = a1;
-    a2Out = a2;
+    b0Out = filter.b0;
+    b1Out = filter.b1;
+    b2Out = filter.b2;
+    a1Out = filter.a1;
+    a2Out = filter.a2;
 }
 } // namespace cvn::master

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metering/Biquad.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -17,13 +19,10 @@ class VuMeter final
 public:
     struct Chan
     {
-        // The transposed direct form II regrouped so that one output follows
-        // from the last with a single multiply and subtraction:
-        // y = (b0 x + w) - a1 y_prev, with w = b1 x_prev + s2 of the sample
-        // before, and s2 the transposed form's second state.
-        double w = 0.0, s2 = 0.0, y = 0.0;
-        // The last two rectified inputs and the output before y: with them the
-        // state is re-derived when the ballistics change (see updateCoefficients).
+        Biquad::State filter; // filter.y1: the needle's position
+        // The last two rectified inputs and the output before filter.y1: with
+        // them the state is re-derived when the ballistics change (see
+        // updateCoefficients).
         double x1 = 0.0, x2 = 0.0, y2 = 0.0;
     };
 
@@ -62,7 +61,7 @@ private:
     double omega = kMdOmega;
     double zeta = kMdZeta;
     double omegaBase = kMdOmega;
-    double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    Biquad filter { 0.0, 0.0, 0.0, 0.0, 0.0 };
     double coefficientsOmega = 0.0, coefficientsZeta = 0.0, coefficientsRate = 0.0; // what b/a were computed for
     float reference = -10.0f;
     std::vector<Chan> channels;

@@ -2,7 +2,6 @@
 #include "remote/MeterJson.h"
 #include "remote/RequestParsing.h"
 #include "remote/WebPage.h"
-#include "plugin/PluginProcessor.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -48,8 +47,8 @@ bool startsWith (const std::string& text, const char* prefix)
 }
 } // namespace
 
-MeterHttpServer::MeterHttpServer (ZarnellProcessor& p, int port)
-    : juce::Thread ("MeterHttpServer"), processor (p), weakProcessor (&p), requestedPort (port)
+MeterHttpServer::MeterHttpServer (cvn::remote::MeterSource source, int port)
+    : juce::Thread ("MeterHttpServer"), meter (source), requestedPort (port)
 {
 }
 
@@ -284,12 +283,12 @@ void MeterHttpServer::serveStream (juce::StreamingSocket& s)
 
 juce::String MeterHttpServer::buildJsonResponse() const
 {
-    return cvn::remote::snapshotJson (processor);
+    return cvn::remote::snapshotJson (meter.readings, meter.settings);
 }
 
 juce::String MeterHttpServer::buildHistoryJson (int secs) const
 {
-    return cvn::remote::historyJson (processor.history, secs);
+    return cvn::remote::historyJson (meter.history, secs);
 }
 
 juce::String MeterHttpServer::buildHtmlPage()
@@ -303,33 +302,14 @@ void MeterHttpServer::postSetting (const std::string& name, double value)
     if (std::isnan (value))
         return;
 
-    std::atomic<float>* target = nullptr;
-    float lo = 0.0f;
+    using Settings = cvn::master::MeterSettings;
     if (name == "ref")
-    {
-        target = &processor.referenceLevel;
-        lo = -24.0f;
-    }
+        meter.commands.setReferenceLevel ((float) std::clamp (value, (double) Settings::kReferenceMin, (double) Settings::kReferenceMax));
     else if (name == "target")
-    {
-        target = &processor.targetLUFS;
-        lo = -36.0f;
-    }
-    if (target == nullptr)
-        return;
-
-    const auto clamped = (float) std::clamp (value, (double) lo, 0.0);
-    const bool isRef = target == &processor.referenceLevel;
-    juce::MessageManager::callAsync ([weak = weakProcessor, isRef, clamped] {
-        if (auto* p = weak.get())
-            (isRef ? p->referenceLevel : p->targetLUFS).store (clamped);
-    });
+        meter.commands.setTargetLoudness ((float) std::clamp (value, (double) Settings::kTargetMin, (double) Settings::kTargetMax));
 }
 
 void MeterHttpServer::postReset()
 {
-    juce::MessageManager::callAsync ([weak = weakProcessor] {
-        if (auto* p = weak.get())
-            p->resetIntegrated();
-    });
+    meter.commands.resetIntegratedLoudness();
 }

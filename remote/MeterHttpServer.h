@@ -1,10 +1,9 @@
 #pragma once
 
+#include "remote/MeterSource.h"
 #include "remote/PortRegistry.h"
 
 #include <juce_core/juce_core.h>
-#include <juce_events/juce_events.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <memory>
@@ -12,19 +11,19 @@
 #include <thread>
 #include <vector>
 
-class ZarnellProcessor;
-
 /** The instance's meter service: claims a port (its wish, then 9500..9999),
     listens on all IPv4 interfaces and gives every connection a thread of its
     own, which answers one request or keeps an event stream going.
 
     Threads: created and destroyed on the message thread; `run` is the server
     thread (claim and accept); each connection runs on its own std::thread and
-    reads the processor's atomics and history without locks. Setting changes and
-    resets are posted to the message thread. */
+    reads the meter's atomics and history without locks. Setting changes and
+    resets go to the meter's commands, which carry them to the message thread. */
 class MeterHttpServer final : public juce::Thread
 {
 public:
+    /** The port every instance asks for first; the rest take one of 9500 .. 9999. */
+    static constexpr int kPreferredPort = 9880;
     /** At most this many connection threads at once: a flood of idle clients
         must not pile up threads in the host. */
     static constexpr int kMaxConnections = 64;
@@ -32,7 +31,7 @@ public:
     static constexpr int kSendTimeoutMs = 2000;
 
     /** Message thread. Starts nothing. */
-    MeterHttpServer (ZarnellProcessor& processor, int port);
+    MeterHttpServer (cvn::remote::MeterSource meter, int port);
     /** Message thread: stops accepting, ends every connection and stream, joins
         all threads and releases the registry entry. */
     ~MeterHttpServer() override;
@@ -74,9 +73,7 @@ private:
     void postSetting (const std::string& name, double value);
     void postReset();
 
-    ZarnellProcessor& processor;
-    // Posted changes run later on the message thread; by then the processor may be gone.
-    juce::WeakReference<ZarnellProcessor> weakProcessor;
+    const cvn::remote::MeterSource meter;
     const int requestedPort;
     std::atomic<int> boundPort { 0 };
     std::atomic<bool> stopping { false };

@@ -1,6 +1,4 @@
 #include "remote/MeterJson.h"
-#include "metering/LoudnessHistory.h"
-#include "plugin/PluginProcessor.h"
 
 #include <algorithm>
 #include <charconv>
@@ -45,7 +43,7 @@ float peakToDb (float linear) noexcept
 }
 } // namespace
 
-juce::String snapshotJson (const ZarnellProcessor& p)
+juce::String snapshotJson (const cvn::master::MeterReadings& p, const cvn::master::MeterSettings& settings)
 {
     std::string out;
     out.reserve (440);
@@ -68,9 +66,10 @@ juce::String snapshotJson (const ZarnellProcessor& p)
     addLevel (out, "lufsMaxM", p.lufsMaxM.load(), -100.0f, -100.0f, 60.0f);
     addLevel (out, "tpMax", tpMax, -100.0f, -100.0f, 60.0f);
     addKey (out, "lufsAuto");
-    out += p.lufsAutoReset.load() ? "true" : "false";
-    addLevel (out, "ref", p.referenceLevel.load(), -24.0f, -24.0f, 0.0f, 1);
-    addLevel (out, "target", p.targetLUFS.load(), -36.0f, -36.0f, 0.0f, 1);
+    out += settings.lufsAutoReset.load() ? "true" : "false";
+    using Settings = cvn::master::MeterSettings;
+    addLevel (out, "ref", settings.referenceLevel.load(), Settings::kReferenceMin, Settings::kReferenceMin, Settings::kReferenceMax, 1);
+    addLevel (out, "target", settings.targetLUFS.load(), Settings::kTargetMin, Settings::kTargetMin, Settings::kTargetMax, 1);
     out += "}";
     return juce::String (out);
 }
@@ -78,7 +77,7 @@ juce::String snapshotJson (const ZarnellProcessor& p)
 juce::String historyJson (const cvn::master::LoudnessHistory& history, int secs)
 {
     using cvn::master::LoudnessHistory;
-    secs = secs < 2 ? 1 : std::min (secs, 1800);
+    secs = secs < 2 ? 1 : std::min (secs, LoudnessHistory::kSeconds);
 
     const int64_t available = std::min<int64_t> (history.count(), LoudnessHistory::kCapacity);
     const int64_t wanted = std::min<int64_t> ((int64_t) secs * 10, available);

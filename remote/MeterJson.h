@@ -1,15 +1,11 @@
 #pragma once
 
+#include "metering/LoudnessHistory.h"
+#include "metering/MeterReadings.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
-
-class ZarnellProcessor;
-
-namespace cvn::master
-{
-class LoudnessHistory;
-}
 
 namespace cvn::remote
 {
@@ -24,7 +20,7 @@ float sanitise (float value, float fallback, float lo, float hi) noexcept;
 
 /** The meter snapshot: every reading loaded once, fixed key order and decimals.
     Any thread. */
-juce::String snapshotJson (const ZarnellProcessor& processor);
+juce::String snapshotJson (const cvn::master::MeterReadings& readings, const cvn::master::MeterSettings& settings);
 
 /** The loudness history over `secs` seconds (limited to 1 .. 1800), bucketed to
     at most 600 points per series. Reads the entry count afresh for every

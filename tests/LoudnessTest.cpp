@@ -1,7 +1,7 @@
 #include "LoudnessReference.h"
 #include "TestSignals.h"
 #include "metering/Loudness.h"
-#include "metering/TruePeakWorker.h"
+#include "metering/TruePeakUpsampler.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -722,13 +722,12 @@ TEST (LoudnessVsLibebur128, GeneratedProgrammes)
 
 namespace
 {
-Loudness::Configuration fileConfiguration (int64_t expectedSamples, bool truePeakThreads)
+Loudness::Configuration fileConfiguration (int64_t expectedSamples)
 {
     Loudness::Configuration c;
     c.wholeProgramme = true;
     c.expectedSamples = expectedSamples;
     c.evaluationsPerBlock = 10;
-    c.truePeakThreads = truePeakThreads;
     return c;
 }
 
@@ -759,11 +758,10 @@ TEST (LoudnessFileConfiguration, WithinTheFirstHourOnlyTheMaximaChange)
 
     Loudness live, file;
     live.prepare (kRate, 512, 2);
-    file.configure (fileConfiguration (samplesOf (31.0), true));
+    file.configure (fileConfiguration (samplesOf (31.0)));
     file.prepare (kRate, 512, 2);
     run (live, gen, 31.0);
     run (file, gen, 31.0);
-    file.flushTruePeak();
 
     EXPECT_EQ (file.getEvaluationsPerBlock(), 10);
     EXPECT_EQ (file.integrated.load(), live.integrated.load());
@@ -774,56 +772,6 @@ TEST (LoudnessFileConfiguration, WithinTheFirstHourOnlyTheMaximaChange)
     EXPECT_GE (file.shortTermMax.load(), live.shortTermMax.load() - 1e-4f);
     EXPECT_LT (file.momentaryMax.load() - live.momentaryMax.load(), 0.5f);
     EXPECT_GT (live.lra.load(), 3.0f);
-}
-
-TEST (LoudnessFileConfiguration, TruePeakThreadsRunConcurrentlyAndFindTheInLineFigure)
-{
-    // Quarter-rate sines between their samples and music, at assorted block
-    // sizes; a reset part-way checks that the threads start afresh as well.
-    struct Case
-    {
-        int channels, excluded;
-    };
-    for (const auto& c : { Case { 1, -1 }, Case { 2, -1 }, Case { 6, 5 } })
-    {
-        MusicLike music (kRate, 8);
-        const Generator gen = [&] (int ch, int64_t i)
-        {
-            const double level = 0.3 + 0.1 * ch;
-            return (i / 4800) % 7 == ch ? sine (level + 0.5, kRate / 4.0, kRate, i, M_PI / 4.0) : (float) level * music (ch % 2, i);
-        };
-
-        Loudness inLine, threaded;
-        Loudness::Configuration config;
-        config.excludedChannel = c.excluded;
-        inLine.configure (config);
-        config.truePeakThreads = true;
-        threaded.configure (config);
-        inLine.prepare (kRate, 4800, c.channels);
-        threaded.prepare (kRate, 4800, c.channels);
-
-        const auto audio = makeBuffer (c.channels, (int) samplesOf (6.0), [&] (int ch, int i) { return gen (ch, i); });
-        auto both = [&] (juce::AudioBuffer<float>& b)
-        {
-            inLine.process (b);
-            threaded.process (b);
-        };
-
-        juce::AudioBuffer<float> first (const_cast<float* const*> (audio.getArrayOfReadPointers()), c.channels, 0, (int) samplesOf (3.0));
-        forEachBlock (first, { 64, 512, 37, 4800, 1 }, both);
-        threaded.flushTruePeak();
-        EXPECT_EQ (threaded.truePeakMax.load(), inLine.truePeakMax.load()) << c.channels;
-        EXPECT_GT (inLine.truePeakMax.load(), -3.0f);
-
-        inLine.reset();
-        threaded.reset();
-        juce::AudioBuffer<float> second (const_cast<float* const*> (audio.getArrayOfReadPointers()), c.channels,
-                                         (int) samplesOf (3.0), (int) samplesOf (3.0));
-        forEachBlock (second, { 1000, 17, 512 }, both);
-        threaded.flushTruePeak();
-        EXPECT_EQ (threaded.truePeakMax.load(), inLine.truePeakMax.load()) << c.channels << " after a reset";
-        EXPECT_EQ (threaded.integrated.load(), inLine.integrated.load()) << c.channels;
-    }
 }
 
 TEST (LoudnessFileConfiguration, TheFastUpsamplerComputesTheOversamplersSamples)
@@ -880,9 +828,9 @@ TEST (LoudnessFileConfiguration, AWholeProgrammeKeepsEveryBlockPastTheHour)
 
     Loudness live, sized, grown;
     live.prepare (kRate, 512, 2);
-    sized.configure (fileConfiguration ((int64_t) blocks * 4800, false));
+    sized.configure (fileConfiguration ((int64_t) blocks * 4800));
     sized.prepare (kRate, 512, 2);
-    grown.configure (fileConfiguration (0, false));
+    grown.configure (fileConfiguration (0));
     grown.prepare (kRate, 512, 2);
     EXPECT_GE (sized.getHistoryCapacity(), blocks);
     EXPECT_LT (grown.getHistoryCapacity(), 1000);
@@ -927,7 +875,7 @@ TEST (LoudnessFileConfiguration, TenMillisecondStepsCatchABurstBetweenTheGridPoi
     const float level = steady.momentary.load();
 
     live.prepare (kRate, 512, 2);
-    file.configure (fileConfiguration (samplesOf (3.45), false));
+    file.configure (fileConfiguration (samplesOf (3.45)));
     file.setEvaluationListener (&listener);
     file.prepare (kRate, 512, 2);
     run (live, burst (1.05, 0.4, -20.0), 3.45);

@@ -1,5 +1,5 @@
 #include "metering/LoudnessHistory.h"
-#include "plugin/PluginProcessor.h"
+#include "metering/MeterReadings.h"
 #include "remote/MeterJson.h"
 #include "remote/RequestParsing.h"
 
@@ -35,7 +35,9 @@ TEST (MeterJson, FixedDecimalsKeepTheSignAndIgnoreTheLocale)
 
 TEST (MeterJson, SnapshotKeysDecimalsAndClamps)
 {
-    ZarnellProcessor p;
+    struct Meter : cvn::master::MeterReadings, cvn::master::MeterSettings
+    {
+    } p;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     p.vuL = 30.0f;            // clamped to 24
     p.vuR = nan;              // -60
@@ -56,7 +58,7 @@ TEST (MeterJson, SnapshotKeysDecimalsAndClamps)
     p.referenceLevel = -30.0f; // -24
     p.targetLUFS = 3.0f;       // 0
 
-    EXPECT_EQ (snapshotJson (p).toStdString(),
+    EXPECT_EQ (snapshotJson (p, p).toStdString(),
                "{\"vuL\":24.00,\"vuR\":-60.00,\"rmsL\":-3.01,\"rmsR\":-100.00,\"peakL\":0.00,\"peakR\":-100.00,"
                "\"truePeakL\":-0.00,\"truePeakR\":-100.00,\"truePeakMax\":60.00,\"momentary\":-100.00,"
                "\"shortTerm\":-18.37,\"integrated\":-23.00,\"rolling\":-23.01,\"lra\":0.00,\"lufsMaxM\":-9.50,"
@@ -65,7 +67,7 @@ TEST (MeterJson, SnapshotKeysDecimalsAndClamps)
     p.lra = -1.0f;
     p.lufsAutoReset = true;
     p.referenceLevel = -18.0f;
-    const auto json = snapshotJson (p).toStdString();
+    const auto json = snapshotJson (p, p).toStdString();
     EXPECT_NE (json.find ("\"lra\":0.00,"), std::string::npos);
     EXPECT_NE (json.find ("\"lufsAuto\":true,\"ref\":-18.0,"), std::string::npos);
 }

@@ -1,4 +1,5 @@
 #include "FileMeter.h"
+#include "TruePeakWorker.h"
 
 #include <array>
 #include <condition_variable>
@@ -114,19 +115,22 @@ private:
 
 bool measureProgramme (Programme& programme, const Options& options, Measurement& out, std::string& error)
 {
-    ZarnellProcessor processor;
-    processor.stopHttpServer(); // a file report serves nothing
+    cvn::master::MeterReadings readings;
+    const cvn::master::MeterSettings settings;
+    cvn::meters::PhaseFeed phaseFeed;
+    cvn::master::MeteringChain chain (readings, settings, phaseFeed);
 
-    ZarnellProcessor::FileMeasurement settings;
-    settings.totalSamplesPerChannel = programme.length;
-    settings.wholeProgramme = true;
-    settings.numChannels = programme.channels;
-    settings.lfeChannel = programme.lfeChannel;
-    settings.tenMillisecondSteps = true;
-    settings.seriesStepSeconds = options.series ? options.seriesStep : 0.0;
-    settings.truePeakThreads = true;
-    processor.configureForFileMeasurement (settings);
-    processor.prepareToPlay (programme.sampleRate, options.blockSize);
+    cvn::master::MeteringChain::Configuration config;
+    config.numChannels = programme.channels;
+    config.lfeChannel = programme.lfeChannel;
+    config.wholeProgramme = true;
+    config.expectedSamples = programme.length;
+    config.tenMillisecondSteps = true;
+    config.seriesStepSeconds = options.series ? options.seriesStep : 0.0;
+    config.measureTruePeak = false; // on threads of its own, below
+    chain.configure (config);
+    chain.prepare (programme.sampleRate, options.blockSize);
+    TruePeakThreads truePeak (chain.getConfiguration().numChannels);
 
     // Whole host blocks per chunk, so that every block but the last has the
     // size asked for.
@@ -144,7 +148,8 @@ bool measureProgramme (Programme& programme, const Options& options, Measurement
                 pointers[(size_t) ch] = const_cast<float*> (chunk->audio.getReadPointer (ch, offset));
 
             const juce::AudioBuffer<float> view (pointers.data(), programme.channels, n);
-            processor.processFileBlock (view);
+            chain.process (view);
+            truePeak.append (view);
         }
 
         if (out.onChunk)
@@ -158,9 +163,10 @@ bool measureProgramme (Programme& programme, const Options& options, Measurement
         return false;
     }
 
-    out.readings = processor.finishFileMeasurement();
-    out.momentary = processor.getMomentarySeries();
-    out.shortTerm = processor.getShortTermSeries();
+    out.readings = chain.getFigures();
+    out.readings.truePeakMax = truePeak.finish();
+    out.momentary = chain.getMomentarySeries();
+    out.shortTerm = chain.getShortTermSeries();
     return true;
 }
 } // namespace zarnell::meter

@@ -2,7 +2,7 @@
 
 #include "Options.h"
 #include "Programme.h"
-#include "plugin/PluginProcessor.h"
+#include "metering/MeteringChain.h"
 
 #include <functional>
 #include <string>
@@ -10,10 +10,10 @@
 
 namespace zarnell::meter
 {
-/** A file's figures as the processor gave them, and its series if asked for. */
+/** A file's figures as the metering chain gave them, and its series if asked for. */
 struct Measurement
 {
-    ZarnellProcessor::FileReadings readings {};
+    cvn::master::MeteringChain::Figures readings {};
     std::vector<float> momentary, shortTerm;
 
     /** Set before measuring, if wanted: called on the measuring thread with
@@ -23,9 +23,10 @@ struct Measurement
     std::function<void (const juce::AudioBuffer<float>& audio, int numSamples)> onChunk;
 };
 
-/** Runs the programme through a fresh ZarnellProcessor configured for file
-    measurement, in blocks of options.blockSize, as fast as the machine allows:
-    a second thread decodes ahead, and each channel's true peak has a thread of
-    its own. False with a one-line reason on a read error. */
+/** Runs the programme through a metering chain of its own (the plug-in's),
+    configured for the whole programme, in blocks of options.blockSize, as fast
+    as the machine allows: a second thread decodes ahead, and each channel's
+    true peak has a thread of its own. Several programmes may be measured at
+    once on different threads. False with a one-line reason on a read error. */
 bool measureProgramme (Programme& programme, const Options& options, Measurement& out, std::string& error);
 } // namespace zarnell::meter

@@ -33,11 +33,11 @@ void installStopHandlers()
     sigaction (SIGTERM, &action, nullptr);
 }
 
-/** Feeds the programmes to the processor at their own pace, like a host's
-    audio thread: one block, then wait until the audio clock has caught up.
-    The processor is set up afresh only when the format changes, so a loop
+/** Feeds the programmes to the processor's meters at their own pace, like a
+    host's audio thread: one block, then wait until the audio clock has caught
+    up. The meters are set up afresh only when the format changes, so a loop
     runs on seamlessly. */
-void play (ZarnellProcessor& processor, std::vector<std::unique_ptr<Programme>>& programmes, const Options& options,
+void play (cvn::master::MeteringChain& chain, std::vector<std::unique_ptr<Programme>>& programmes, const Options& options,
            const std::atomic<bool>& stop)
 {
     const int block = options.blockSize;
@@ -51,13 +51,14 @@ void play (ZarnellProcessor& processor, std::vector<std::unique_ptr<Programme>>&
         {
             if (p->sampleRate != preparedRate || p->channels != preparedChannels)
             {
-                ZarnellProcessor::FileMeasurement settings;
-                settings.totalSamplesPerChannel = options.loop ? 0 : p->length;
-                settings.wholeProgramme = ! options.loop; // a loop never ends: keep the live meter's hour
-                settings.numChannels = p->channels;
-                settings.lfeChannel = p->lfeChannel;
-                processor.configureForFileMeasurement (settings);
-                processor.prepareToPlay (p->sampleRate, block);
+                cvn::master::MeteringChain::Configuration config;
+                config.numChannels = p->channels;
+                config.lfeChannel = p->lfeChannel;
+                config.wholeProgramme = ! options.loop; // a loop never ends: keep the live meter's hour
+                config.expectedSamples = options.loop ? 0 : p->length;
+                config.tenMillisecondSteps = true;
+                chain.configure (config);
+                chain.prepare (p->sampleRate, block);
                 preparedRate = p->sampleRate;
                 preparedChannels = p->channels;
                 audio.setSize (p->channels, block);
@@ -71,7 +72,7 @@ void play (ZarnellProcessor& processor, std::vector<std::unique_ptr<Programme>>&
                     break;
 
                 const juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), p->channels, n);
-                processor.processFileBlock (view);
+                chain.process (view);
                 done += n;
 
                 std::this_thread::sleep_until (started + std::chrono::duration<double> ((double) done / p->sampleRate));
@@ -133,7 +134,7 @@ int serve (const Options& options)
         std::atomic<bool> stop { false }, finished { false };
         std::thread player ([&]
         {
-            play (processor, programmes, options, stop);
+            play (processor.getMeteringChain(), programmes, options, stop);
             finished.store (true);
         });
 

@@ -1,6 +1,6 @@
 #include "TruePeakMarks.h"
 
-#include "metering/TruePeakWorker.h"
+#include "metering/TruePeakUpsampler.h"
 
 #include <algorithm>
 #include <cmath>
