@@ -36,8 +36,10 @@ fi
 
 # The plug-in in a real DAW (tests/daw): Debian's Ardour 7 with its headless
 # Lua session and export tools; python3, curl and ss read its renders and the
-# plug-in's meter server.
+# plug-in's meter server. (The meter tool's CSV test reads its CSV back with
+# python3's csv module too.)
 $SUDO apt-get install -y -q --no-install-recommends ardour python3 curl iproute2
 
-# bench/compare-file-meters.sh times whole processes with /usr/bin/time.
+# bench/compare-file-meters.sh and bench/file-meter-batch.sh time whole
+# processes with /usr/bin/time.
 $SUDO apt-get install -y -q --no-install-recommends time

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <sys/wait.h>
@@ -519,6 +520,11 @@ TEST (MeterTool, TargetsPresetsAndExitCodes)
         { "--block 0", 2, "" },
         { "--series-dt 0.015", 2, "" },
         { "--frobnicate", 2, "" },
+        { "-j 2 --target -23", 0, "true" },
+        { "--jobs=1 --target -23", 0, "true" },
+        { "-j 0", 2, "" },
+        { "--jobs 1.5", 2, "" },
+        { "--csv", 2, "" }, // with --json
     };
 
     for (const auto& c : cases)
@@ -624,6 +630,428 @@ TEST (MeterTool, SeriesTiming)
         const auto at = (int) std::lround (4.5 / c.dt) - 1;
         EXPECT_NEAR ((double) (*s)[at], (double) (*m)[loudest] - 10.0 * std::log10 (7.5), 0.02) << c.args;
         EXPECT_NEAR ((double) (*s)[at], number (o, "short_term_max"), 0.02) << c.args;
+    }
+}
+
+//==============================================================================
+// The HTML report, CSV and parallel batches.
+
+namespace
+{
+/** Every element under `root` (itself included) with this tag whose class list holds `cls` (any class if empty). */
+void collect (const juce::XmlElement& root, const char* tag, const std::string& cls, std::vector<const juce::XmlElement*>& out)
+{
+    if (root.hasTagName (tag) && (cls.empty() || juce::StringArray::fromTokens (root.getStringAttribute ("class"), " ", "").contains (cls)))
+        out.push_back (&root);
+    for (const auto* child : root.getChildIterator())
+        collect (*child, tag, cls, out);
+}
+
+std::vector<const juce::XmlElement*> find (const juce::XmlElement& root, const char* tag, const std::string& cls = {})
+{
+    std::vector<const juce::XmlElement*> out;
+    collect (root, tag, cls, out);
+    return out;
+}
+
+const juce::XmlElement* byId (const juce::XmlElement& root, const std::string& id)
+{
+    if (root.getStringAttribute ("id").toStdString() == id)
+        return &root;
+    for (const auto* child : root.getChildIterator())
+        if (const auto* found = byId (*child, id))
+            return found;
+    return nullptr;
+}
+
+/** "m:ss" or "h:mm:ss" in seconds. */
+double clockSeconds (const juce::String& text)
+{
+    double seconds = 0.0;
+    for (const auto& part : juce::StringArray::fromTokens (text, ":", ""))
+        seconds = seconds * 60.0 + part.getDoubleValue();
+    return seconds;
+}
+
+/** A plot's scales as a reader finds them: from where its axis labels sit. */
+struct Scales
+{
+    double x0 = 0, xPerSecond = 0, y0 = 0, yPerLu = 0;
+    std::vector<std::string> timeLabels;
+
+    double x (double seconds) const { return x0 + xPerSecond * seconds; }
+    double y (double lufs) const { return y0 + yPerLu * lufs; }
+    double seconds (double px) const { return (px - x0) / xPerSecond; }
+    double lufs (double py) const { return (py - y0) / yPerLu; }
+};
+
+Scales scalesOf (const juce::XmlElement& svg)
+{
+    Scales s;
+    const auto times = find (svg, "text", "time"), levels = find (svg, "text", "level");
+    if (times.size() < 2 || levels.size() < 2)
+        return s;
+    for (const auto* t : times)
+        s.timeLabels.push_back (t->getAllSubText().toStdString());
+    const double t0 = clockSeconds (times.front()->getAllSubText()), t1 = clockSeconds (times.back()->getAllSubText());
+    s.xPerSecond = (times.back()->getDoubleAttribute ("x") - times.front()->getDoubleAttribute ("x")) / (t1 - t0);
+    s.x0 = times.front()->getDoubleAttribute ("x") - s.xPerSecond * t0;
+    const double l0 = levels.front()->getAllSubText().getDoubleValue(), l1 = levels.back()->getAllSubText().getDoubleValue();
+    s.yPerLu = (levels.back()->getDoubleAttribute ("y") - levels.front()->getDoubleAttribute ("y")) / (l1 - l0);
+    s.y0 = levels.front()->getDoubleAttribute ("y") - s.yPerLu * l0;
+    return s;
+}
+
+/** The vertices of every polyline of a class, in order. */
+std::vector<juce::Point<double>> vertices (const juce::XmlElement& svg, const char* cls)
+{
+    std::vector<juce::Point<double>> points;
+    for (const auto* line : find (svg, "polyline", cls))
+        for (const auto& pair : juce::StringArray::fromTokens (line->getStringAttribute ("points"), " ", ""))
+            points.push_back ({ pair.upToFirstOccurrenceOf (",", false, false).getDoubleValue(),
+                                pair.fromFirstOccurrenceOf (",", false, false).getDoubleValue() });
+    return points;
+}
+
+/** A figures table's cells, by the JSON key of their column. */
+std::map<std::string, const juce::XmlElement*> cellsByKey (const juce::XmlElement& table, const juce::XmlElement& row)
+{
+    std::map<std::string, const juce::XmlElement*> cells;
+    const auto heads = find (table, "th");
+    const auto data = find (row, "td");
+    for (size_t i = 0; i < heads.size() && i < data.size(); ++i)
+        if (const auto key = heads[i]->getStringAttribute ("class").toStdString(); ! key.empty())
+            cells[key] = data[i];
+    return cells;
+}
+
+/** A figure cell agrees with the JSON: its data-value is the JSON's number (or
+    it is empty where the JSON has null), and it shows that rounded to 0.1. */
+void expectFigure (const juce::XmlElement* cell, const juce::var& json, const std::string& key, const std::string& where)
+{
+    ASSERT_NE (cell, nullptr) << where << " " << key;
+    const auto value = json.getProperty (juce::String (key), juce::var());
+    if (value.isVoid())
+    {
+        EXPECT_FALSE (cell->hasAttribute ("data-value")) << where << " " << key;
+        return;
+    }
+    EXPECT_NEAR (cell->getDoubleAttribute ("data-value"), (double) value, 1e-9) << where << " " << key;
+    const auto shown = cell->getAllSubText();
+    EXPECT_TRUE (std::regex_match (shown.toStdString(), std::regex ("[-+]?[0-9]+\\.[0-9]"))) << where << " " << key << ": " << shown;
+    EXPECT_NEAR (shown.getDoubleValue(), (double) value, 0.05 + 1e-9) << where << " " << key;
+}
+
+const char* const kFigureKeys[] = { "integrated", "lra", "momentary_max", "short_term_max", "true_peak_max", "sample_peak_max", "plr" };
+
+/** A 1 kHz tone at `quietDb` dBFS stepping up to `loudDb` at `stepAt` seconds,
+    with 50 ms of a quarter-rate sine 45 degrees off its crests at `overAt`:
+    sample peaks -2 dBFS, true peak +1 dBTP. */
+juce::AudioBuffer<float> stepWithOver (double seconds, double rate, double quietDb, double loudDb, double stepAt, double overAt)
+{
+    return makeBuffer (2, (int) (seconds * rate), [&] (int, int i)
+    {
+        const double t = i / rate;
+        if (t >= overAt && t < overAt + 0.05)
+            return (float) (1.12 * std::sin (2.0 * M_PI * 0.25 * i + M_PI / 4.0));
+        return sine (dbToGain (t < stepAt ? quietDb : loudDb), 1000.0, rate, i);
+    });
+}
+} // namespace
+
+TEST (MeterToolReport, FiguresAndCurvesAreTheMeasurementsOwn)
+{
+    // A batch: a step in loudness with a true-peak over, a file that cannot be
+    // read, and a file on its target. The report is read as a reader would:
+    // figures from the tables, scales from the axis labels.
+    TempFolder tmp;
+    const double rate = 48000.0;
+    const auto step = tmp.path ("step.wav"), broken = tmp.path ("broken.wav"), onTarget = tmp.path ("on target.wav");
+    ASSERT_TRUE (writeWav (step, stepWithOver (20.0, rate, -30.0, -15.0, 10.0, 14.0), rate));
+    ASSERT_TRUE (writeWav (onTarget, tone (2, 8.0, rate, -23.0 + 0.04), rate));
+    std::ofstream (broken) << "not audio";
+    const auto html = tmp.path ("report.html");
+
+    const auto run = meter (tmp, "--json --series --target -23 --report " + quote (html) + " " + quote (step) + " " + quote (broken) + " "
+                                     + quote (onTarget));
+    EXPECT_EQ (run.status, 2) << run.err;
+    const auto json = jsonLines (run.out);
+    ASSERT_EQ (json.size(), 2u) << run.out;
+
+    const auto text = readText (html);
+    EXPECT_EQ (text.find ("<script"), std::string::npos);
+    EXPECT_EQ (text.find ("<link"), std::string::npos);
+    EXPECT_EQ (text.find (" src="), std::string::npos);
+    EXPECT_EQ (text.find ("url(h"), std::string::npos);
+    juce::XmlDocument parser (juce::String::fromUTF8 (text.c_str()));
+    const auto doc = parser.getDocumentElement();
+    ASSERT_NE (doc, nullptr) << "the report is well-formed XML: " << parser.getLastParseError();
+    for (const auto* link : find (*doc, "a"))
+        EXPECT_TRUE (link->getStringAttribute ("href").startsWith ("#")) << "links stay inside the page";
+
+    // The summary: a row per file in the order given, the unreadable one with its reason.
+    const auto* summary = byId (*doc, "summary");
+    ASSERT_NE (summary, nullptr);
+    const auto rows = find (*find (*summary, "tbody").at (0), "tr");
+    ASSERT_EQ (rows.size(), 3u);
+    EXPECT_EQ (find (*rows[0], "td").at (0)->getAllSubText().toStdString(), step);
+    EXPECT_EQ (find (*rows[1], "td").at (0)->getAllSubText().toStdString(), broken);
+    EXPECT_EQ (find (*rows[1], "td").at (1)->getAllSubText().toStdString(),
+               "cannot be read: not an audio file this meter reads (WAV, AIFF, FLAC, Ogg Vorbis or MP3), or damaged");
+    EXPECT_EQ (find (*rows[2], "td").at (0)->getAllSubText().toStdString(), onTarget);
+
+    const std::pair<const juce::XmlElement*, size_t> measured[] = { { rows[0], 0 }, { rows[2], 1 } };
+    for (const auto& [row, j] : measured)
+    {
+        const auto cells = cellsByKey (*summary, *row);
+        for (const auto* key : kFigureKeys)
+            expectFigure (cells.count (key) ? cells.at (key) : nullptr, json[j], key, "summary");
+        EXPECT_EQ (find (*row, "td").back()->getAllSubText(), (bool) json[j]["pass"] ? "PASS" : "FAIL");
+    }
+    EXPECT_EQ (byId (*doc, "file-2"), nullptr) << "no section for the unreadable file";
+
+    // Each file's own figures table and plot.
+    const std::pair<const char*, size_t> sections[] = { { "file-1", 0 }, { "file-3", 1 } };
+    for (const auto& [id, j] : sections)
+    {
+        const auto* section = byId (*doc, id);
+        ASSERT_NE (section, nullptr) << id;
+        const auto* table = find (*section, "table", "figures").at (0);
+        const auto cells = cellsByKey (*table, *find (*find (*table, "tbody").at (0), "tr").at (0));
+        for (const auto* key : kFigureKeys)
+            expectFigure (cells.count (key) ? cells.at (key) : nullptr, json[j], key, id);
+
+        const auto* svg = find (*section, "svg").at (0);
+        const auto scales = scalesOf (*svg);
+        ASSERT_GT (scales.xPerSecond, 0.0) << id;
+        ASSERT_LT (scales.yPerLu, 0.0) << id << ": louder is higher";
+
+        // Every vertex of the curves is a reading of the series, where the
+        // series says, within a pixel (levels below the plot sit on its floor).
+        const auto series = json[j]["series"];
+        const double dt = series["dt"];
+        const double floor = scales.lufs (find (*svg, "rect", "area").at (0)->getDoubleAttribute ("y")
+                                          + find (*svg, "rect", "area").at (0)->getDoubleAttribute ("height"));
+        for (const auto& [cls, key] : { std::pair { "momentary", "M" }, std::pair { "short-term", "S" } })
+        {
+            const auto* values = series[key].getArray();
+            ASSERT_NE (values, nullptr);
+            const auto points = vertices (*svg, cls);
+            int readings = 0;
+            for (const auto& v : *values)
+                readings += v.isVoid() ? 0 : 1;
+            EXPECT_EQ ((int) points.size(), readings) << id << " " << cls;
+
+            for (const auto& p : points)
+            {
+                const auto i = (int) std::lround (scales.seconds (p.x) / dt) - 1;
+                ASSERT_TRUE (i >= 0 && i < values->size()) << id << " " << cls << " x " << p.x;
+                ASSERT_FALSE ((*values)[i].isVoid()) << id << " " << cls << " " << i;
+                EXPECT_NEAR (p.x, scales.x ((i + 1) * dt), 1.0) << id << " " << cls << " " << i;
+                EXPECT_NEAR (p.y, scales.y (std::max (floor, (double) (*values)[i])), 1.0) << id << " " << cls << " " << i;
+            }
+        }
+
+        // The running integrated ends at the integrated loudness.
+        const auto integrated = vertices (*svg, "integrated");
+        ASSERT_FALSE (integrated.empty()) << id;
+        EXPECT_NEAR (integrated.back().y, scales.y (number (json[j], "integrated")), 1.0) << id;
+        EXPECT_NEAR (integrated.back().x, scales.x (number (json[j], "duration_s")), 1.0) << id;
+    }
+
+    // The step: at -30 until 10.0 s (the 400 ms window still all quiet), the
+    // first reading over the middle at 10.1 s, at -15 from 10.4 s on.
+    const auto* svg = find (*byId (*doc, "file-1"), "svg").at (0);
+    const auto scales = scalesOf (*svg);
+    const auto momentary = vertices (*svg, "momentary");
+    const auto firstLoud = std::find_if (momentary.begin(), momentary.end(), [&] (auto p) { return scales.lufs (p.y) > -22.5; });
+    ASSERT_NE (firstLoud, momentary.end());
+    EXPECT_NEAR (firstLoud->x, scales.x (10.1), 1.0);
+    for (const auto& p : momentary)
+    {
+        const double t = scales.seconds (p.x);
+        if (t > 0.4 - 1e-6 && t < 10.0 + 1e-6) // before 0.4 s the window reaches back into silence
+            EXPECT_NEAR (p.y, scales.y (-30.04), 1.0) << t;
+        else if (t > 10.4 - 1e-6 && (t < 14.0 || t > 14.5))
+            EXPECT_NEAR (p.y, scales.y (-15.04), 1.0) << t;
+    }
+
+    // The LRA band spans the LRA; the target line sits at the target.
+    const auto* band = find (*svg, "rect", "lra").at (0);
+    EXPECT_NEAR (band->getDoubleAttribute ("data-high") - band->getDoubleAttribute ("data-low"), number (json[0], "lra"), 0.05);
+    EXPECT_NEAR (band->getDoubleAttribute ("y"), scales.y (band->getDoubleAttribute ("data-high")), 1.0);
+    EXPECT_NEAR (band->getDoubleAttribute ("y") + band->getDoubleAttribute ("height"), scales.y (band->getDoubleAttribute ("data-low")), 1.0);
+    EXPECT_NEAR (find (*svg, "line", "target").at (0)->getDoubleAttribute ("y1"), scales.y (-23.0), 1.0);
+
+    // The true-peak over, marked above where it happened; none in the quiet file.
+    const auto marks = find (*svg, "path", "true-peak");
+    ASSERT_EQ (marks.size(), 1u) << "one place over -1 dBTP";
+    EXPECT_GE (marks[0]->getDoubleAttribute ("data-seconds"), 14.0);
+    EXPECT_LE (marks[0]->getDoubleAttribute ("data-seconds"), 14.05);
+    EXPECT_NEAR (marks[0]->getDoubleAttribute ("data-dbtp"), number (json[0], "true_peak_max"), 0.011);
+    const auto tip = juce::StringArray::fromTokens (marks[0]->getStringAttribute ("d"), " ", "")[2]; // "L x,y"
+    EXPECT_NEAR (tip.substring (1).upToFirstOccurrenceOf (",", false, false).getDoubleValue(),
+                 scales.x (marks[0]->getDoubleAttribute ("data-seconds")), 1.0);
+    EXPECT_TRUE (find (*find (*byId (*doc, "file-3"), "svg").at (0), "path", "true-peak").empty());
+}
+
+TEST (MeterToolReport, LongProgrammeIsCutToThePlotKeepingEachColumnsLoudest)
+{
+    // 61 minutes (8 kHz mono keeps it cheap): -30 dBFS with two seconds at -10
+    // half-way. Cut to the plot's width, the curves keep the burst; the time
+    // axis reads h:mm:ss, and the report stays small.
+    TempFolder tmp;
+    const double rate = 8000.0, burstAt = 1830.0;
+    juce::AudioBuffer<float> audio (1, (int) (61 * 60 * rate));
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const double t = i / rate;
+        audio.setSample (0, i, sine (dbToGain (t >= burstAt && t < burstAt + 2.0 ? -10.0 : -30.0), 1000.0, rate, i));
+    }
+    const auto path = tmp.path ("long.wav"), html = tmp.path ("long.html");
+    ASSERT_TRUE (writeWav (path, audio, rate, 16));
+
+    const auto run = meter (tmp, "--json --report " + quote (html) + " " + quote (path));
+    ASSERT_EQ (run.status, 0) << run.err;
+    const auto o = jsonLines (run.out).at (0);
+    const auto text = readText (html);
+    EXPECT_LT (text.size(), 200000u);
+    const auto doc = juce::XmlDocument::parse (juce::String (text));
+    ASSERT_NE (doc, nullptr);
+    const auto* svg = find (*doc, "svg").at (0);
+    const auto scales = scalesOf (*svg);
+    for (const auto& label : scales.timeLabels)
+        EXPECT_TRUE (std::regex_match (label, std::regex ("[0-9]:[0-5][0-9]:[0-5][0-9]"))) << label;
+
+    const auto areaWidth = find (*svg, "rect", "area").at (0)->getDoubleAttribute ("width");
+    for (const auto& [cls, key] : { std::pair { "momentary", "momentary_max" }, std::pair { "short-term", "short_term_max" } })
+    {
+        const auto points = vertices (*svg, cls);
+        EXPECT_LE ((double) points.size(), areaWidth) << cls;
+        EXPECT_GT ((double) points.size(), areaWidth * 0.9) << cls;
+        const auto top = std::min_element (points.begin(), points.end(), [] (auto a, auto b) { return a.y < b.y; });
+        EXPECT_NEAR (top->y, scales.y (number (o, key)), 1.0) << cls;
+        EXPECT_NEAR (top->x, scales.x (burstAt + 1.0), 2.0) << cls;
+    }
+}
+
+TEST (MeterTool, CsvRoundTripsTheJsonFigures)
+{
+    // Python's csv module reads the CSV back; every cell is the JSON's value.
+    TempFolder tmp;
+    const auto silent = tmp.path ("silence.wav"), named = tmp.path ("take, \"best\".wav");
+    ASSERT_TRUE (tmp.dir.getChildFile ("other").createDirectory());
+    const auto sameStem = tmp.path ("other/silence.flac");
+    ASSERT_TRUE (writeWav (silent, makeBuffer (2, 48000 * 4, [] (int, int) { return 0.0f; }), 48000.0, 16));
+    ASSERT_TRUE (writeWav (named, stepWithOver (12.0, 48000.0, -26.0, -18.0, 6.0, 3.0), 48000.0));
+    juce::FlacAudioFormat flac;
+    ASSERT_TRUE (writeAudio (sameStem, flac, tone (1, 4.0, 44100.0, -12.0), 44100.0, 24));
+    const auto files = quote (silent) + " " + quote (named) + " " + quote (sameStem);
+
+    auto toJson = [&] (const std::string& csvPath)
+    {
+        const auto run = shell (tmp, "python3 -c 'import csv, json, sys; print(json.dumps(list(csv.DictReader(open(sys.argv[1], newline=\"\")))))' "
+                                         + quote (csvPath));
+        return juce::JSON::parse (juce::String (run.out));
+    };
+
+    for (const std::string target : { "", "--target -20 " })
+    {
+        const auto csv = meter (tmp, target + "--csv " + files), json = meter (tmp, target + "--json " + files);
+        ASSERT_EQ (csv.status, json.status) << csv.err;
+        EXPECT_EQ (csv.err, json.err);
+        std::ofstream (tmp.path ("figures.csv")) << csv.out;
+        const auto rows = toJson (tmp.path ("figures.csv"));
+        const auto objects = jsonLines (json.out);
+        ASSERT_TRUE (rows.isArray()) << csv.out;
+        ASSERT_EQ ((size_t) rows.size(), objects.size()) << csv.out;
+
+        for (size_t i = 0; i < objects.size(); ++i)
+        {
+            const auto& props = objects[i].getDynamicObject()->getProperties();
+            const auto& cells = rows[(int) i].getDynamicObject()->getProperties();
+            ASSERT_EQ (cells.size(), props.size()) << "the same keys " << target;
+            for (int k = 0; k < props.size(); ++k)
+                EXPECT_EQ (cells.getName (k).toString(), props.getName (k).toString()) << "in the same order";
+            for (const auto& p : props)
+            {
+                const auto cell = rows[(int) i].getProperty (p.name, juce::var()).toString();
+                if (p.value.isVoid())
+                    EXPECT_TRUE (cell.isEmpty()) << p.name.toString();
+                else if (p.value.isBool())
+                    EXPECT_EQ (cell, (bool) p.value ? "true" : "false") << p.name.toString();
+                else if (p.value.isString())
+                    EXPECT_EQ (cell, p.value.toString()) << p.name.toString();
+                else
+                    EXPECT_DOUBLE_EQ (cell.getDoubleValue(), (double) p.value) << p.name.toString() << " " << target;
+            }
+        }
+    }
+
+    // The series, one CSV per file; two files of one name get two CSV files.
+    const auto dir = tmp.path ("series");
+    const auto json = meter (tmp, "--json --series-dt 0.25 --series-csv " + quote (dir) + " " + files);
+    ASSERT_EQ (json.status, 0) << json.err;
+    const auto objects = jsonLines (json.out);
+    const char* csvNames[] = { "silence.csv", "take, \"best\".csv", "silence-2.csv" };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto csvPath = dir + "/" + csvNames[i];
+        EXPECT_EQ (readText (csvPath).substr (0, 24), "t,momentary,short_term\r\n") << csvNames[i];
+        const auto rows = toJson (csvPath);
+        const auto series = objects[i]["series"];
+        ASSERT_EQ (rows.size(), series["M"].size()) << csvNames[i];
+        for (int k = 0; k < rows.size(); ++k)
+        {
+            EXPECT_DOUBLE_EQ (rows[k]["t"].toString().getDoubleValue(), 0.25 * (k + 1));
+            for (const auto& [column, key] : { std::pair { "momentary", "M" }, std::pair { "short_term", "S" } })
+            {
+                const auto cell = rows[k].getProperty (column, {}).toString();
+                const auto value = series[key][k];
+                if (value.isVoid())
+                    EXPECT_TRUE (cell.isEmpty()) << csvNames[i] << " " << k;
+                else
+                    EXPECT_DOUBLE_EQ (cell.getDoubleValue(), (double) value) << csvNames[i] << " " << k;
+            }
+        }
+    }
+}
+
+TEST (MeterTool, ParallelJobsWriteWhatASerialRunWrites)
+{
+    // Files of different lengths, so that they finish out of order, and one
+    // that cannot be read: every output the same bytes with -j 1 and -j 2.
+    TempFolder tmp;
+    std::vector<std::string> paths;
+    const double seconds[] = { 9.0, 1.0, 5.0, 0.0, 3.0, 2.0 };
+    for (size_t i = 0; i < std::size (seconds); ++i)
+    {
+        paths.push_back (tmp.path ("f" + std::to_string (i) + ".wav"));
+        if (seconds[i] == 0.0)
+            std::ofstream (paths.back()) << "not audio";
+        else
+            ASSERT_TRUE (writeWav (paths.back(), programme (seconds[i], 48000.0, (uint32_t) i + 1, { -10.0 - 2.0 * (double) i }), 48000.0));
+    }
+    std::string files;
+    for (const auto& p : paths)
+        files += " " + quote (p);
+
+    for (const std::string args : { "--target -16", "--json --series --target -16", "--csv" })
+    {
+        std::vector<::Run> runs;
+        for (const std::string jobs : { "-j 1", "-j2" })
+        {
+            const auto dir = tmp.path ("out" + jobs);
+            runs.push_back (meter (tmp, jobs + " " + args + " --report " + quote (dir + "/r.html") + " --series-csv " + quote (dir) + files));
+            runs.back().out += readText (dir + "/r.html");
+            for (size_t i = 0; i < paths.size(); ++i)
+                runs.back().out += readText (dir + "/f" + std::to_string (i) + ".csv");
+        }
+        EXPECT_EQ (runs[0].status, 2) << args;
+        EXPECT_EQ (runs[1].status, runs[0].status) << args;
+        EXPECT_EQ (runs[1].err, runs[0].err) << args;
+        EXPECT_EQ (runs[1].out, runs[0].out) << args;
+        EXPECT_NE (runs[0].err.find ("f3.wav"), std::string::npos) << runs[0].err;
     }
 }
 
@@ -756,4 +1184,59 @@ TEST (MeterToolServe, PlaysServesAndStopsCleanlyOnSigint)
         EXPECT_EQ (child.interrupt(), 0) << c.name;
         EXPECT_TRUE (portIsFree (port)) << c.name;
     }
+}
+
+TEST (MeterToolServe, DemoNeedlesSwingAroundZeroVu)
+{
+    // What a newcomer sees in the first minute of --demo, read from /data
+    // every 0.5 s: needles that spend much of it near 0 VU and touch the red,
+    // and a loudness that passes through the default target.
+    TempFolder tmp;
+    Child child (tmp, "demo", { "--demo" });
+    const int port = child.waitForPort();
+    ASSERT_GT (port, 0) << readText (child.outPath);
+
+    auto snapshot = [&] { return juce::JSON::parse (juce::String (getData (port))); };
+    bool playing = false;
+    for (int i = 0; i < 300 && ! playing; ++i) // up to 30 s: a loaded machine starts playback late
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        playing = (double) snapshot().getProperty ("momentary", -100.0) > -60.0;
+    }
+    ASSERT_TRUE (playing);
+
+    struct Needle
+    {
+        const char* key;
+        int nearZero = 0, red = 0;
+    };
+    Needle needles[] = { { "vuL" }, { "vuR" } };
+    double quietestShortTerm = 0.0, loudestShortTerm = -100.0;
+    constexpr int readings = 120;
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < readings; ++i)
+    {
+        next += std::chrono::milliseconds (500);
+        std::this_thread::sleep_until (next);
+        const auto data = snapshot();
+        for (auto& n : needles)
+        {
+            const double vu = data.getProperty (n.key, -60.0);
+            n.nearZero += std::abs (vu) <= 3.0 ? 1 : 0;
+            n.red += vu > 0.0 ? 1 : 0;
+        }
+        const double s = data.getProperty ("shortTerm", -100.0);
+        quietestShortTerm = std::min (quietestShortTerm, s);
+        loudestShortTerm = std::max (loudestShortTerm, s);
+    }
+
+    for (const auto& n : needles)
+    {
+        std::printf ("[ demo ] %s within 3 VU of 0: %d %%, over 0 VU: %d of %d readings\n", n.key, 100 * n.nearZero / readings, n.red, readings);
+        EXPECT_GE (n.nearZero, readings * 35 / 100) << n.key;
+        EXPECT_GE (n.red, 1) << n.key;
+    }
+    EXPECT_LT (quietestShortTerm, -23.0) << "the short-term loudness falls below the default target";
+    EXPECT_GT (loudestShortTerm, -23.0) << "and rises above it";
+    EXPECT_EQ (child.interrupt(), 0);
 }

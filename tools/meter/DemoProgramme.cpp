@@ -66,7 +66,9 @@ void render (juce::AudioBuffer<float>& out, double rate, double from, double to,
 /** Four chords of 3.75 s each, voiced over three octaves. */
 const double kChords[4][4] = { { 48, 60, 64, 67 }, { 45, 60, 64, 69 }, { 41, 60, 65, 69 }, { 43, 59, 62, 67 } };
 
-/** Chords with a bass and a hi-hat; `spread` moves the voices apart in the stereo field. */
+/** Chords with a bass and a hi-hat; `spread` moves the upper voices apart in
+    the stereo field, and the bass stays in the middle so that both VU needles
+    read much the same. */
 void chords (double t, double spread, Noise& noise, OnePole& hatFilter, double& l, double& r)
 {
     const double chordLength = 3.75;
@@ -78,7 +80,7 @@ void chords (double t, double spread, Noise& noise, OnePole& hatFilter, double& 
         // Each voice restrikes every beat (0.4688 s, 128 BPM) for movement.
         const double beat = 60.0 / 128.0;
         const double s = note (midiToHz (chord[v]), std::fmod (tc, beat * (v == 0 ? 2 : 4)), beat * (v == 0 ? 2 : 4));
-        const double pan = 0.5 + spread * ((double) v / 3.0 - 0.5);
+        const double pan = v == 0 ? 0.5 : 0.5 + spread * ((double) (v - 1) / 2.0 - 0.5);
         l += s * std::sqrt (1.0 - pan) * (v == 0 ? 1.4 : 0.7);
         r += s * std::sqrt (pan) * (v == 0 ? 1.4 : 0.7);
     }
@@ -108,7 +110,7 @@ juce::AudioBuffer<float> synthesiseDemo (double rate)
             // changes from word to word.
             const double word = std::fmod (t, 1.25), syllable = std::fmod (word, 0.3);
             const int wordIndex = (int) (t / 1.25);
-            const double gain = 0.25 * std::pow (10.0, (-4.0 * ((wordIndex * 7) % 4)) / 20.0);
+            const double gain = 0.63 * std::pow (10.0, (-2.0 * ((wordIndex * 7) % 4)) / 20.0);
             const double env = word < 0.9 && syllable < 0.22 ? std::sin (M_PI * syllable / 0.22) : 0.0;
             const double n = noise.next();
             const double lowPassed = lowB.low (lowA.low (n));
@@ -127,8 +129,8 @@ juce::AudioBuffer<float> synthesiseDemo (double rate)
         render (out, rate, 12.0, 27.0, [&] (double t, double& l, double& r)
         {
             chords (t, 0.8, noise, hat, l, r);
-            l *= 0.35;
-            r *= 0.35;
+            l *= 0.44;
+            r *= 0.44;
         });
     }
 
@@ -141,8 +143,8 @@ juce::AudioBuffer<float> synthesiseDemo (double rate)
         render (out, rate, 27.0, 37.0, [&] (double t, double& l, double& r)
         {
             chords (t, 0.5, noise, hat, l, r);
-            l = 0.6 * std::tanh (2.0 * l);
-            r = 0.6 * std::tanh (2.0 * r);
+            l = 0.38 * std::tanh (2.0 * l);
+            r = 0.38 * std::tanh (2.0 * r);
 
             if (std::fmod (t, 1.5) > 1.47)
             {
@@ -154,8 +156,10 @@ juce::AudioBuffer<float> synthesiseDemo (double rate)
         });
     }
 
-    // 37 .. 47 s: a quiet pad, more than 20 LU down, with a slow tremolo.
-    render (out, rate, 37.0, 47.0, [&] (double t, double& l, double& r)
+    // 37 .. 42 s: a quiet pad, more than 20 LU down, with a slow tremolo: long
+    // enough for the short-term loudness to fall well under the target, short
+    // enough that the needles rest at the stop for only a few seconds.
+    render (out, rate, 37.0, 42.0, [&] (double t, double& l, double& r)
     {
         const auto& chord = kChords[(int) (t / 5.0) % 4];
         double v = 0.0;
@@ -166,27 +170,27 @@ juce::AudioBuffer<float> synthesiseDemo (double rate)
         r = v * 0.9;
     });
 
-    // 47 .. 52 s: the same signal on both sides with opposite polarity.
-    render (out, rate, 47.0, 52.0, [&] (double t, double& l, double& r)
+    // 42 .. 48 s: the same signal on both sides with opposite polarity.
+    render (out, rate, 42.0, 48.0, [&] (double t, double& l, double& r)
     {
-        const double v = 0.12 * (std::sin (kTwoPi * 220.0 * t) + 0.5 * std::sin (kTwoPi * 330.0 * t))
+        const double v = 0.21 * (std::sin (kTwoPi * 220.0 * t) + 0.5 * std::sin (kTwoPi * 330.0 * t))
                          * (0.75 + 0.25 * std::sin (kTwoPi * 2.0 * t));
         l = v;
         r = -v;
     });
 
-    // 52 .. 60 s: wide: independent noise beds and pings panned hard left and
+    // 48 .. 60 s: wide: independent noise beds and pings panned hard left and
     // right in turn, fading out into the loop's start.
     {
         Noise left { 0x1111111u }, right { 0x7777777u };
         OnePole lowL (1500.0, rate), lowR (1500.0, rate);
-        render (out, rate, 52.0, 60.0, [&] (double t, double& l, double& r)
+        render (out, rate, 48.0, 60.0, [&] (double t, double& l, double& r)
         {
-            const double fadeOut = std::min (1.0, (8.0 - t) / 2.0);
-            l = 0.25 * lowL.low (left.next()) * fadeOut;
-            r = 0.25 * lowR.low (right.next()) * fadeOut;
+            const double fadeOut = std::min (1.0, (12.0 - t) / 2.0);
+            l = 0.57 * lowL.low (left.next()) * fadeOut;
+            r = 0.57 * lowR.low (right.next()) * fadeOut;
             const double tp = std::fmod (t, 0.5);
-            const double ping = 0.3 * std::sin (kTwoPi * 1760.0 * tp) * std::exp (-tp * 9.0) * fadeOut;
+            const double ping = 0.38 * std::sin (kTwoPi * 1760.0 * tp) * std::exp (-tp * 9.0) * fadeOut;
             ((int) (t / 0.5) % 2 == 0 ? l : r) += ping;
         });
     }

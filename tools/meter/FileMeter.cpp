@@ -2,12 +2,9 @@
 #include "TruePeakWorker.h"
 
 #include <array>
-#include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace zarnell::meter
 {
@@ -114,55 +111,6 @@ private:
     std::thread thread;
 };
 
-/** A one-line progress bar on stderr, only when stderr is a terminal and the
-    measurement takes long enough for one to help. */
-class ProgressBar final
-{
-public:
-    ProgressBar (const std::string& name, int64_t total, bool wanted)
-        : label (name), length (total), enabled (wanted && total > 0 && isatty (STDERR_FILENO) != 0)
-    {
-    }
-
-    ~ProgressBar()
-    {
-        if (shown)
-            std::fprintf (stderr, "\r\033[K");
-    }
-
-    void update (int64_t done)
-    {
-        if (! enabled)
-            return;
-
-        const auto now = std::chrono::steady_clock::now();
-        if (now - started < std::chrono::milliseconds (500) || now - lastDrawn < std::chrono::milliseconds (100))
-            return;
-
-        lastDrawn = now;
-        shown = true;
-        constexpr int width = 30;
-        const double fraction = std::min (1.0, (double) done / (double) length);
-        const int filled = (int) (fraction * width);
-        std::string bar (width, ' ');
-        for (int i = 0; i < filled; ++i)
-            bar[(size_t) i] = '#';
-
-        // Keep the line inside 80 columns: show the end of a long file name.
-        std::string shownLabel = label;
-        if (shownLabel.size() > 38)
-            shownLabel = "..." + shownLabel.substr (shownLabel.size() - 35);
-
-        std::fprintf (stderr, "\r\033[K%s [%s] %3d%%", shownLabel.c_str(), bar.c_str(), (int) (fraction * 100.0));
-        std::fflush (stderr);
-    }
-
-private:
-    std::string label;
-    int64_t length;
-    bool enabled, shown = false;
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now(), lastDrawn {};
-};
 } // namespace
 
 bool measureProgramme (Programme& programme, const Options& options, Measurement& out, std::string& error)
@@ -189,8 +137,6 @@ bool measureProgramme (Programme& programme, const Options& options, Measurement
     const int block = options.blockSize;
     const int chunkSize = block * std::max (1, 16384 / block);
     ReadAhead reader (programme, chunkSize, 4);
-    ProgressBar progress (programme.name, programme.length, options.progress);
-    int64_t done = 0;
 
     while (const auto* chunk = reader.next())
     {
@@ -206,9 +152,9 @@ bool measureProgramme (Programme& programme, const Options& options, Measurement
             truePeak.append (view);
         }
 
-        done += chunk->numSamples;
+        if (out.onChunk)
+            out.onChunk (chunk->audio, chunk->numSamples);
         reader.release();
-        progress.update (done);
     }
 
     if (reader.failedAt() >= 0)

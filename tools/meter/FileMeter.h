@@ -4,6 +4,7 @@
 #include "Programme.h"
 #include "metering/MeteringChain.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ struct Measurement
 {
     cvn::master::MeteringChain::Figures readings {};
     std::vector<float> momentary, shortTerm;
+
+    /** Set before measuring, if wanted: called on the measuring thread with
+        each chunk of audio once it is measured (channels in the engine's
+        order), for progress and for anything else that wants to see the audio
+        go by without reading the file twice. */
+    std::function<void (const juce::AudioBuffer<float>& audio, int numSamples)> onChunk;
 };
 
 /** Runs the programme through a metering chain of its own (the plug-in's),

@@ -1,11 +1,11 @@
 // zarnell-meter: the Zarnell processor, the same code the plug-in runs, over
-// audio files. Measures them as fast as the machine allows and reports the
-// loudness and peak figures of the whole file, or plays them in real time with
+// audio files. Measures them as fast as the machine allows, several at once,
+// and reports the loudness and peak figures of each whole file (as text, JSON,
+// CSV or an HTML report with plots), or plays them in real time with
 // the meter page served for phones and browsers.
 
-#include "FileMeter.h"
+#include "Batch.h"
 #include "Options.h"
-#include "Report.h"
 #include "Serve.h"
 
 #include <juce_events/juce_events.h>
@@ -37,27 +37,5 @@ int main (int argc, char** argv)
     if (options->serve)
         return serve (*options);
 
-    bool unreadable = false, failed = false;
-
-    for (const auto& path : options->files)
-    {
-        auto programme = openAudioFile (path, error);
-        Measurement measurement;
-
-        if (programme == nullptr || ! measureProgramme (*programme, *options, measurement, error))
-        {
-            std::fprintf (stderr, "zarnell-meter: %s: %s\n", path.c_str(), error.c_str());
-            std::fflush (stderr);
-            unreadable = true;
-            continue;
-        }
-
-        const auto report = makeReport (*programme, measurement, *options);
-        const auto text = options->json ? formatJson (report) + "\n" : formatText (report) + (&path != &options->files.back() ? "\n" : "");
-        std::fputs (text.c_str(), stdout);
-        std::fflush (stdout);
-        failed = failed || (report.pass && ! *report.pass);
-    }
-
-    return unreadable ? 2 : failed ? 1 : 0;
+    return measureFiles (*options);
 }

@@ -47,6 +47,12 @@ std::optional<Options> parseOptions (int argc, const char* const* argv, std::str
     {
         std::string arg = argv[i];
 
+        // -j N and -jN, as make has them.
+        if (! endOfOptions && arg.rfind ("-j", 0) == 0 && arg.size() > 2)
+            arg = "--jobs=" + arg.substr (2);
+        else if (! endOfOptions && arg == "-j")
+            arg = "--jobs";
+
         if (endOfOptions || arg.size() < 2 || arg[0] != '-' || arg == "-")
         {
             o.files.push_back (arg);
@@ -98,6 +104,20 @@ std::optional<Options> parseOptions (int argc, const char* const* argv, std::str
             return true;
         };
 
+        auto takeWholeNumber = [&] (int& into, double lo, double hi, const char* what, const char* units) -> bool
+        {
+            double number = 0.0;
+            if (! takeNumber (number, lo, hi, what))
+                return false;
+            if (number != std::floor (number))
+            {
+                error = arg + ": a whole number of " + units;
+                return false;
+            }
+            into = (int) number;
+            return true;
+        };
+
         auto isFlag = [&] (const char* name)
         {
             if (arg != name)
@@ -113,6 +133,8 @@ std::optional<Options> parseOptions (int argc, const char* const* argv, std::str
             o.help = true;
         else if (isFlag ("--json"))
             o.json = true;
+        else if (isFlag ("--csv"))
+            o.csv = true;
         else if (isFlag ("--series"))
             o.series = true;
         else if (isFlag ("--serve"))
@@ -125,14 +147,8 @@ std::optional<Options> parseOptions (int argc, const char* const* argv, std::str
             o.progress = false;
         else if (arg == "--block")
         {
-            if (! takeNumber (number, 1, 65536, "a block size of 1 to 65536 samples"))
+            if (! takeWholeNumber (o.blockSize, 1, 65536, "a block size of 1 to 65536 samples", "samples"))
                 return std::nullopt;
-            if (number != std::floor (number))
-            {
-                error = "--block: a whole number of samples";
-                return std::nullopt;
-            }
-            o.blockSize = (int) number;
         }
         else if (arg == "--series-dt")
         {
@@ -144,6 +160,22 @@ std::optional<Options> parseOptions (int argc, const char* const* argv, std::str
                 return std::nullopt;
             }
             o.series = true;
+        }
+        else if (arg == "--jobs")
+        {
+            if (! takeWholeNumber (o.jobs, 1, 256, "a number of files at once, 1 to 256", "files"))
+                return std::nullopt;
+        }
+        else if (arg == "--report" || arg == "--series-csv")
+        {
+            auto& into = arg == "--report" ? o.reportPath : o.seriesCsvDir;
+            if (! takeValue (into))
+                return std::nullopt;
+            if (into.empty())
+            {
+                error = arg + " needs a " + (arg == "--report" ? "file" : "folder") + " name";
+                return std::nullopt;
+            }
         }
         else if (arg == "--target")
         {
@@ -199,8 +231,12 @@ std::optional<Options> parseOptions (int argc, const char* const* argv, std::str
         error = "no file given (zarnell-meter --help)";
     else if (o.loop && ! (o.serve || o.demo))
         error = "--loop is for --serve";
-    else if ((o.serve || o.demo) && o.series)
-        error = "--series is for measuring files, not for --serve";
+    else if ((o.serve || o.demo) && (o.series || o.csv || ! o.reportPath.empty() || ! o.seriesCsvDir.empty()))
+        error = "--series, --csv, --report and --series-csv are for measuring files, not for --serve";
+    else if (o.json && o.csv)
+        error = "--json or --csv, not both";
+    else if (o.csv && o.series)
+        error = "--series goes with --json or the text report; --series-csv DIR writes the series as CSV";
 
     if (! error.empty())
         return std::nullopt;
@@ -224,6 +260,10 @@ std::string usageText()
         "maxima and PLR, over the whole file.\n"
         "\n"
         "  --json               one JSON object per file (one per line)\n"
+        "  --csv                one CSV row per file, the JSON's keys as header\n"
+        "  --report FILE.html   one HTML report of every file, with plots\n"
+        "  --series-csv DIR     write DIR/NAME.csv (t,momentary,short_term) per file\n"
+        "  -j N, --jobs N       measure N files at once (default: one per core)\n"
         "  --series             add momentary and short-term readings every 0.1 s\n"
         "  --series-dt SECONDS  their step, a multiple of 0.01 (implies --series)\n"
         "  --block N            samples per processing block (default 512)\n"

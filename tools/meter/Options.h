@@ -12,8 +12,12 @@ struct Options
     std::vector<std::string> files;
     int blockSize = 512;
     bool json = false;
+    bool csv = false;                   // one CSV row per file, the JSON's keys
     bool series = false;
     double seriesStep = 0.1; // seconds, a multiple of 0.01
+    std::string reportPath;             // --report: one HTML file for the whole run
+    std::string seriesCsvDir;           // --series-csv: t,momentary,short_term per file
+    int jobs = 0;                       // files measured at once; 0: one per core
 
     // Pass or fail: present when a target is given.
     std::optional<double> target;       // LUFS

@@ -74,6 +74,25 @@ void appendJsonNumber (std::string& out, const std::optional<double>& value, int
         out += "null";
 }
 
+/** The figures with their JSON keys, in the JSON's order. */
+std::vector<std::pair<const char*, const std::optional<double>*>> levelsOf (const FileReport& r)
+{
+    return { { "integrated", &r.integrated },       { "lra", &r.lra },
+             { "momentary_max", &r.momentaryMax },  { "short_term_max", &r.shortTermMax },
+             { "short_term", &r.shortTerm },        { "true_peak_max", &r.truePeakMax },
+             { "sample_peak_max", &r.samplePeakMax }, { "plr", &r.plr } };
+}
+
+std::string csvField (const std::string& text)
+{
+    if (text.find_first_of (",\"\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (const char c : text)
+        out += c == '"' ? std::string ("\"\"") : std::string (1, c);
+    return out + "\"";
+}
+
 std::string duration (double seconds)
 {
     const auto minutes = (int) (seconds / 60.0);
@@ -192,13 +211,7 @@ std::string formatJson (const FileReport& r)
     out += ",\"sample_rate\":" + std::to_string ((int64_t) std::llround (r.sampleRate));
     out += ",\"channels\":" + std::to_string (r.channels);
 
-    const std::pair<const char*, const std::optional<double>*> levels[] = {
-        { "integrated", &r.integrated },       { "lra", &r.lra },
-        { "momentary_max", &r.momentaryMax },  { "short_term_max", &r.shortTermMax },
-        { "short_term", &r.shortTerm },        { "true_peak_max", &r.truePeakMax },
-        { "sample_peak_max", &r.samplePeakMax }, { "plr", &r.plr },
-    };
-    for (const auto& [key, value] : levels)
+    for (const auto& [key, value] : levelsOf (r))
     {
         out += ",\"";
         out += key;
@@ -232,5 +245,47 @@ std::string formatJson (const FileReport& r)
     }
 
     return out + "}";
+}
+
+std::string formatCsvHeader (bool withVerdict)
+{
+    std::string out = "file,duration_s,sample_rate,channels";
+    for (const auto& [key, value] : levelsOf (FileReport {}))
+        out += std::string (",") + key;
+    return out + (withVerdict ? ",pass" : "") + "\r\n";
+}
+
+std::string formatCsvRow (const FileReport& r, bool withVerdict)
+{
+    std::string out = csvField (r.file) + ",";
+    cvn::remote::appendFixed (out, r.durationSeconds, 3);
+    out += "," + std::to_string ((int64_t) std::llround (r.sampleRate)) + "," + std::to_string (r.channels);
+    for (const auto& [key, value] : levelsOf (r))
+    {
+        out += ',';
+        if (*value)
+            cvn::remote::appendFixed (out, **value, 2);
+    }
+    if (withVerdict)
+        out += r.pass ? (*r.pass ? ",true" : ",false") : ",";
+    return out + "\r\n";
+}
+
+std::string formatSeriesCsv (double step, const std::vector<float>& momentary, const std::vector<float>& shortTerm)
+{
+    std::string out = "t,momentary,short_term\r\n";
+    out.reserve (out.size() + momentary.size() * 22);
+    for (size_t i = 0; i < std::min (momentary.size(), shortTerm.size()); ++i)
+    {
+        cvn::remote::appendFixed (out, (double) (i + 1) * step, 2);
+        for (const float v : { momentary[i], shortTerm[i] })
+        {
+            out += ',';
+            if (const auto level = reading (v))
+                cvn::remote::appendFixed (out, *level, 2);
+        }
+        out += "\r\n";
+    }
+    return out;
 }
 } // namespace zarnell::meter

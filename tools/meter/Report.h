@@ -36,4 +36,15 @@ std::string formatText (const FileReport& report);
 
 /** One JSON object on one line (no newline). */
 std::string formatJson (const FileReport& report);
+
+/** The CSV header line, the JSON's keys in the JSON's order ("pass" last, with
+    a target), and one file's row; both end in CRLF, as RFC 4180 has it. Empty
+    cells where the JSON has null. */
+std::string formatCsvHeader (bool withVerdict);
+std::string formatCsvRow (const FileReport& report, bool withVerdict);
+
+/** A series as CSV: "t,momentary,short_term" and a row every `step` seconds
+    (point i at (i + 1) x step, the end of its window); empty cells where
+    there is no reading. */
+std::string formatSeriesCsv (double step, const std::vector<float>& momentary, const std::vector<float>& shortTerm);
 } // namespace zarnell::meter

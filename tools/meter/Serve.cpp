@@ -116,6 +116,8 @@ int serve (const Options& options)
 
     {
         ZarnellProcessor processor; // starts the meter server, as in a host
+        if (options.demo)
+            processor.referenceLevel.store (kDemoReferenceDbfs); // the page may still change it
 
         if (processor.getServer() == nullptr || processor.getServer()->getBoundPort() <= 0)
         {
