@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -25,6 +26,13 @@ double threadCpuMicros()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
+}
+
+long threadMinorFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
 
 double percentile (const std::vector<double>& sorted, double p)
@@ -58,8 +66,10 @@ int main (int argc, char** argv)
     std::atomic<bool> running { true };
     const auto periods = (size_t) (seconds * rate / block);
     std::vector<double> wall, cpu;
+    std::vector<long> faults;
     wall.reserve (periods + 16);
     cpu.reserve (periods + 16);
+    faults.reserve (periods + 16);
 
     std::thread audio ([&] {
         // Each track plays its own music-like signal (a different start in the cursor's loop).
@@ -78,8 +88,10 @@ int main (int argc, char** argv)
         {
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = threadCpuMicros();
+            const long faultsStart = threadMinorFaults();
             for (int i = 0; i < instances; ++i)
                 processors[(size_t) i]->processBlock (cursors[(size_t) i].next(), midi);
+            faults.push_back (threadMinorFaults() - faultsStart);
             cpu.push_back (threadCpuMicros() - cpuStart);
             wall.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
             next += period;
@@ -102,8 +114,8 @@ int main (int argc, char** argv)
     for (size_t k = 0; k < std::min<size_t> (8, order.size()); ++k)
     {
         char item[96];
-        std::snprintf (item, sizeof item, "%s{\"period\":%zu,\"at_100ms\":%zu,\"cpu_us\":%.0f,\"wall_us\":%.0f}", k > 0 ? "," : "",
-                       order[k], (order[k] * block) % 4800, cpu[order[k]], wall[order[k]]);
+        std::snprintf (item, sizeof item, "%s{\"period\":%zu,\"at_100ms\":%zu,\"cpu_us\":%.0f,\"wall_us\":%.0f,\"page_faults\":%ld}",
+                       k > 0 ? "," : "", order[k], (order[k] * block) % 4800, cpu[order[k]], wall[order[k]], faults[order[k]]);
         slowest += item;
     }
 

@@ -31,7 +31,7 @@ if [ "${ZARNELL_SKIP_SANITIZERS:-0}" != "1" ]; then
     # the check reports correctly typed objects as wrong ones.
     configure build-asan -DZARNELL_SANITIZE=address,undefined -DZARNELL_BUILD_BENCH=OFF \
         -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=undefined -fno-sanitize=vptr"
-    cmake --build build-asan --target zarnell_tests -j "$jobs"
+    cmake --build build-asan --target zarnell_tests zarnell_metering_tests -j "$jobs"
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer tests"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$root/tests/sanitizers/lsan.supp" \
@@ -39,7 +39,7 @@ if [ "${ZARNELL_SKIP_SANITIZERS:-0}" != "1" ]; then
 
     echo "== ThreadSanitizer build"
     configure build-tsan -DZARNELL_SANITIZE=thread -DZARNELL_BUILD_BENCH=OFF
-    cmake --build build-tsan --target zarnell_tests -j "$jobs"
+    cmake --build build-tsan --target zarnell_tests zarnell_metering_tests -j "$jobs"
     echo "== ThreadSanitizer tests (concurrency)"
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         ctest --test-dir build-tsan --output-on-failure -j 2 --timeout 1800 -L concurrency

@@ -363,7 +363,9 @@ TEST (MeterTool, SurroundWeightsAndTheLfe)
             front = number (o, "integrated");
         EXPECT_NEAR (number (o, "integrated") - front, c.lufsOverFront, c.vorbis ? 0.1 : 0.015) << c.name; // two decimals each
         if (! c.vorbis)
+        {
             EXPECT_NEAR (number (o, "integrated"), ebur128Of (path).integrated, 0.1) << c.name;
+        }
     }
 
     // All six at once, against both peers.
@@ -871,9 +873,13 @@ TEST (MeterToolReport, FiguresAndCurvesAreTheMeasurementsOwn)
     {
         const double t = scales.seconds (p.x);
         if (t > 0.4 - 1e-6 && t < 10.0 + 1e-6) // before 0.4 s the window reaches back into silence
+        {
             EXPECT_NEAR (p.y, scales.y (-30.04), 1.0) << t;
+        }
         else if (t > 10.4 - 1e-6 && (t < 14.0 || t > 14.5))
+        {
             EXPECT_NEAR (p.y, scales.y (-15.04), 1.0) << t;
+        }
     }
 
     // The LRA band spans the LRA; the target line sits at the target.
