@@ -50,14 +50,18 @@ void LegacyAtomicReadout::mouseDown (const juce::MouseEvent& e)
         return;
 
     pendingTypeIn = true;
-    juce::Timer::callAfterDelay (kHoldToTypeMs, [weak = juce::Component::SafePointer<LegacyAtomicReadout> (this)]
+    auto afterHold = [weak = juce::Component::SafePointer<LegacyAtomicReadout> (this)]
     {
         if (auto* readout = weak.getComponent(); readout != nullptr && readout->pendingTypeIn)
         {
             readout->pendingTypeIn = false;
             readout->openTypeIn();
         }
-    });
+    };
+    if (callAfterDelay)
+        callAfterDelay (kHoldToTypeMs, afterHold);
+    else
+        juce::Timer::callAfterDelay (kHoldToTypeMs, afterHold);
 }
 
 void LegacyAtomicReadout::mouseDrag (const juce::MouseEvent& e)

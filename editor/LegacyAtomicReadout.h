@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 /** The value of a knob with its unit, shown under the knob, and the place to
@@ -38,6 +39,10 @@ public:
 
     /** The open field, or null. */
     juce::TextEditor* getTypeIn() const noexcept { return typeIn.get(); }
+
+    /** How a press waits out its hold: juce::Timer::callAfterDelay when empty.
+        A test sets it to run the wait's end by hand. */
+    std::function<void (int, std::function<void()>)> callAfterDelay;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;

@@ -21,7 +21,7 @@ public:
     static constexpr double kHoldMs = 800.0;
     static constexpr double kHistoryHoldMs = 1200.0;
 
-    SettingsActions (ZarnellProcessor& processor, HeaderHud& hud) : processor (processor), hud (hud) {}
+    SettingsActions (ZarnellProcessor& p, HeaderHud& h) : processor (p), hud (h) {}
 
     /** The control info of the CAL and SPEED knobs' readouts and messages. */
     static ControlInfo calInfo() { return { "CAL", "dBFS", 1, {} }; }

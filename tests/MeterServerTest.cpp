@@ -234,6 +234,8 @@ TEST (MeterServer, RequestReading)
         for (const char* part : { "GET /da", "ta HTTP/1.1\r\n", "Host: x\r\n", "\r\n" })
         {
             c.send (part);
+            // A pause between the parts is what makes them separate segments
+            // that the server reads one by one; nothing to wait for instead.
             std::this_thread::sleep_for (std::chrono::milliseconds (60));
         }
         EXPECT_TRUE (startsWith (bodyOf (c.readAll()), "{\"vuL\":"));
@@ -312,8 +314,7 @@ TEST (MeterServer, AnotherProcessGetsAnotherPort)
 
     // Killed, it cannot release its entry; the next claim anywhere finds it stale.
     child.kill();
-    child.waitForProcessToFinish (5000);
-    juce::Thread::sleep (100);
+    ASSERT_TRUE (child.waitForProcessToFinish (5000)); // reaped: its pid is no longer alive
     ZarnellProcessor next;
     EXPECT_EQ (registryPorts().count (childKey), 0u);
 }

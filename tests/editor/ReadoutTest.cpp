@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 using namespace zarnell::test;
 using cvn::legacy::ControlInfo;
@@ -29,7 +31,20 @@ struct KnobWithReadout
         parent.addAndMakeVisible (knob);
         readout = std::make_unique<LegacyAtomicReadout> (knob, std::move (info), juce::Colour (0xff00ff41));
         readout->setBounds (86, 100, 84, 20);
+        // The hold is driven by hand: the waiting call is kept, not timed.
+        readout->callAfterDelay = [this] (int ms, std::function<void()> f)
+        {
+            holdMs = ms;
+            held = std::move (f);
+        };
         parent.addAndMakeVisible (*readout);
+    }
+
+    /** The hold's time has passed. */
+    void runHold()
+    {
+        if (auto f = std::exchange (held, nullptr))
+            f();
     }
 
     int openFields() const
@@ -43,6 +58,8 @@ struct KnobWithReadout
     juce::Component parent;
     juce::Slider knob;
     std::unique_ptr<LegacyAtomicReadout> readout;
+    int holdMs = 0;
+    std::function<void()> held;
 };
 } // namespace
 
@@ -198,16 +215,20 @@ TEST (TypeIn, APressHeldStillOpensTheField)
         k.readout->mouseDown (mouseEventOn (target, down, down, r.mods));
         if (r.drag > 0.0f)
             k.readout->mouseDrag (mouseEventOn (target, down + juce::Point<float> (r.drag, 0.0f), down, r.mods));
-        // 350 ms on an idle machine; a loaded one may deliver the timer late.
-        pumpUntil ([&] { return k.readout->getTypeIn() != nullptr; }, r.opens ? 10000 : 450);
+        EXPECT_EQ (k.readout->getTypeIn(), nullptr); // not before the hold's time
+        k.runHold();
         EXPECT_EQ (k.readout->getTypeIn() != nullptr, r.opens);
+        if (r.opens)
+        {
+            EXPECT_EQ (k.holdMs, LegacyAtomicReadout::kHoldToTypeMs);
+        }
     }
 
-    // A short click (released before 350 ms) never opens it.
+    // A short click (released before the hold's time) never opens it.
     KnobWithReadout k (-24, 0, -10);
     k.readout->mouseDown (mouseEventOn (*k.readout, {}, {}, left));
     k.readout->mouseUp (mouseEventOn (*k.readout, {}, {}, left));
-    pumpMessages (450);
+    k.runHold();
     EXPECT_EQ (k.readout->getTypeIn(), nullptr);
 }
 
