@@ -9,36 +9,43 @@ namespace cvn::legacy
 {
 namespace
 {
+using cvn::master::VuMode;
+
 juce::String faceName (bool traditional)
 {
     return traditional ? "TRADITIONAL" : "MD";
+}
+
+int stored (bool traditional)
+{
+    return (int) (traditional ? VuMode::traditional : VuMode::md);
 }
 } // namespace
 
 void SettingsActions::faceChoice (bool traditional)
 {
-    processor.meterFace.exchange (traditional ? 1 : 0);
+    processor.meterFace.exchange (stored (traditional));
     hud.show ("FACE", faceName (traditional), kHoldMs);
 }
 
 void SettingsActions::speedChoice (bool traditional)
 {
-    processor.vuSpeed.exchange (traditional ? 1 : 0);
+    processor.vuSpeed.exchange (stored (traditional));
     hud.show ("SPEED", faceName (traditional), kHoldMs);
 }
 
 void SettingsActions::faceToggle()
 {
-    const int old = processor.meterFace.load();
-    processor.meterFace.exchange (old == 0 ? 1 : 0);
-    hud.show ("FACE", faceName (old == 0), kHoldMs);
+    const bool wasMd = processor.meterFace.load() == (int) VuMode::md;
+    processor.meterFace.exchange (stored (wasMd));
+    hud.show ("FACE", faceName (wasMd), kHoldMs);
 }
 
 void SettingsActions::speedToggle()
 {
-    const int old = processor.vuSpeed.load();
-    processor.vuSpeed.exchange (old == 0 ? 1 : 0);
-    hud.show ("SPEED", faceName (old == 0), kHoldMs);
+    const bool wasMd = processor.vuSpeed.load() == (int) VuMode::md;
+    processor.vuSpeed.exchange (stored (wasMd));
+    hud.show ("SPEED", faceName (wasMd), kHoldMs);
 }
 
 void SettingsActions::integratedReset()
@@ -81,18 +88,19 @@ void SettingsActions::ballisticsChange (float ms)
 //==============================================================================
 juce::PopupMenu MeterMenu::build (const Current& current, juce::LookAndFeel* lookAndFeel)
 {
-    const int F = current.meterFace, V = current.vuSpeed;
+    const bool faceTraditionalNow = cvn::master::isTraditional (current.meterFace);
+    const bool speedTraditionalNow = cvn::master::isTraditional (current.vuSpeed);
     const int R = juce::roundToInt (current.referenceLevel);
     const int B = juce::roundToInt (current.vuSpeedMs);
 
     juce::PopupMenu root;
     root.setLookAndFeel (lookAndFeel);
     root.addSectionHeader ("FACE");
-    root.addItem (faceMd, "MD", true, F != 1);
-    root.addItem (faceTraditional, "TRADITIONAL", true, F == 1);
+    root.addItem (faceMd, "MD", true, ! faceTraditionalNow);
+    root.addItem (faceTraditional, "TRADITIONAL", true, faceTraditionalNow);
     root.addSectionHeader ("SPEED");
-    root.addItem (speedMd, "MD", true, V != 1);
-    root.addItem (speedTraditional, "TRADITIONAL", true, V == 1);
+    root.addItem (speedMd, "MD", true, ! speedTraditionalNow);
+    root.addItem (speedTraditional, "TRADITIONAL", true, speedTraditionalNow);
 
     juce::PopupMenu calibration;
     calibration.setLookAndFeel (lookAndFeel);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metering/LoudnessHistory.h"
+
 #include <juce_core/juce_core.h>
 
 // The editor's one piece of state kept outside the plug-in state: the loudness
@@ -9,7 +11,7 @@ namespace cvn::legacy
 {
 inline constexpr int kDefaultHistorySecs = 120;
 inline constexpr int kMinHistorySecs = 10;
-inline constexpr int kMaxHistorySecs = 1800;
+inline constexpr int kMaxHistorySecs = cvn::master::LoudnessHistory::kSeconds; // all there is
 
 /** Message thread: "Zarnell.ui" in the "CVN" folder of the user's
     application-data folder. Creates the folder (a failure is ignored). */

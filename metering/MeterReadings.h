@@ -48,9 +48,11 @@ struct MeterSettings
     static constexpr float kReferenceMin = -24.0f, kReferenceMax = 0.0f, kReferenceDefault = -10.0f;
     /** The loudness target (LUFS). */
     static constexpr float kTargetMin = -36.0f, kTargetMax = 0.0f, kTargetDefault = -23.0f;
+    /** The VU needle's speed (ms); 150 is neutral. */
+    static constexpr float kVuSpeedMsDefault = 150.0f;
 
     std::atomic<float> referenceLevel { kReferenceDefault };
-    std::atomic<float> vuSpeedMs { 150.0f };
+    std::atomic<float> vuSpeedMs { kVuSpeedMsDefault };
     std::atomic<float> targetLUFS { kTargetDefault };
     std::atomic<int> meterFace { (int) VuMode::traditional };
     std::atomic<int> vuSpeed { (int) VuMode::md };

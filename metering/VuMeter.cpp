@@ -23,7 +23,7 @@ void VuMeter::prepare (double newSampleRate, int numChannels)
 
 void VuMeter::setMode (int vuSpeed) noexcept
 {
-    if (vuSpeed == 1)
+    if (isTraditional (vuSpeed))
     {
         omegaBase = kTraditionalOmega;
         zeta = kTraditionalZeta;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metering/Biquad.h"
+#include "metering/MeterReadings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -51,8 +51,10 @@ bool readState (const void* data, int sizeInBytes, SavedSettings& out)
     out.referenceLevel = (float) tree.getProperty (ids::referenceLevel, (double) defaults.referenceLevel);
     out.targetLUFS = (float) tree.getProperty (ids::targetLUFS, (double) defaults.targetLUFS);
     out.vuSpeedMs = (float) tree.getProperty (ids::vuSpeedMs, (double) defaults.vuSpeedMs);
-    out.meterFace = (int) tree.getProperty (ids::meterFace, defaults.meterFace) > 0 ? 1 : 0;
-    out.vuSpeed = (int) tree.getProperty (ids::vuSpeed, defaults.vuSpeed) > 0 ? 1 : 0;
+    // Stored as ints: any positive one is "TRADITIONAL", the rest "MD".
+    using cvn::master::VuMode;
+    out.meterFace = (int) ((int) tree.getProperty (ids::meterFace, defaults.meterFace) > 0 ? VuMode::traditional : VuMode::md);
+    out.vuSpeed = (int) ((int) tree.getProperty (ids::vuSpeed, defaults.vuSpeed) > 0 ? VuMode::traditional : VuMode::md);
     out.lufsAutoReset = (bool) tree.getProperty (ids::lufsAutoReset, defaults.lufsAutoReset);
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metering/MeterReadings.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace cvn
@@ -7,11 +9,11 @@ namespace cvn
 /** The six settings as they are saved with the host's project. */
 struct SavedSettings
 {
-    float referenceLevel = -10.0f;
-    float targetLUFS = -23.0f;
-    float vuSpeedMs = 150.0f;
-    int meterFace = 1;
-    int vuSpeed = 0;
+    float referenceLevel = cvn::master::MeterSettings::kReferenceDefault;
+    float targetLUFS = cvn::master::MeterSettings::kTargetDefault;
+    float vuSpeedMs = cvn::master::MeterSettings::kVuSpeedMsDefault;
+    int meterFace = (int) cvn::master::VuMode::traditional;
+    int vuSpeed = (int) cvn::master::VuMode::md;
     bool lufsAutoReset = true;
 };
 

@@ -128,7 +128,7 @@ juce::String historyJson (const cvn::master::LoudnessHistory& history, int secs)
     out.reserve ((size_t) (n * 34 + 128));
     out += "{\"hz\":10,\"secs\":" + std::to_string (secs) + ",\"dt\":";
     appendFixed (out, (double) step / 10.0, 3);
-    out += ",\"n\":" + std::to_string (n) + ",\"cap\":1800";
+    out += ",\"n\":" + std::to_string (n) + ",\"cap\":" + std::to_string (LoudnessHistory::kSeconds);
     out += ",\"m\":" + m + "]";
     out += ",\"s\":" + s + "]";
     out += ",\"i\":" + i + "]";

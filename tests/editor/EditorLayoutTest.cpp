@@ -11,9 +11,14 @@ using R = juce::Rectangle<int>;
 namespace
 {
 constexpr layout::TilePresence kAllTiles { true, true, true, true, true, true, true };
-
-std::ostream& operator<< (std::ostream& os, const R& r) { return os << r.toString(); }
 } // namespace
+
+namespace juce
+{
+// Found by argument-dependent lookup, so that a failing comparison prints the rectangles.
+std::ostream& operator<< (std::ostream& os, const Rectangle<int>& r);
+std::ostream& operator<< (std::ostream& os, const Rectangle<int>& r) { return os << r.toString(); }
+} // namespace juce
 
 TEST (EditorLayout, TileRowWorkedExamples)
 {
@@ -95,8 +100,12 @@ TEST_F (EditorWindow, LaysOutItsTilesLikeTheRowArithmetic)
         const auto expected = layout::tileRow (s, present);
 
         for (int i = 0; i < layout::numTiles; ++i)
+        {
             if (auto* tile = editor->getTile ((layout::Tile) i))
+            {
                 EXPECT_EQ (tile->getBounds(), expected[(size_t) i]) << size.toString() << " tile " << i;
+            }
+        }
 
         EXPECT_EQ (editor->getHud().getBounds(), layout::header (s, size.x).hud);
         EXPECT_EQ (editor->getQrOverlay().getBounds(), editor->getLocalBounds());

@@ -11,9 +11,9 @@ namespace zarnell::test
 class ScopedEnv
 {
 public:
-    ScopedEnv (const char* name, std::optional<std::string> value) : name (name)
+    ScopedEnv (const char* variable, std::optional<std::string> value) : name (variable)
     {
-        if (const char* old = std::getenv (name))
+        if (const char* old = std::getenv (variable))
             previous = old;
         apply (value);
     }
