@@ -52,7 +52,9 @@ TEST (UiStateFile, LoadHistorySecs)
         const auto file = stateFile();
         file.deleteFile();
         if (r.content)
+        {
             ASSERT_TRUE (file.replaceWithText (r.content->c_str()));
+        }
         EXPECT_EQ (cvn::legacy::loadHistorySecs(), r.secs);
     }
     stateFile().deleteFile();
