@@ -24,12 +24,44 @@ static void BM_ProcessBlock (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessBlock)->Arg (64)->Arg (512)->Arg (4096);
 
+// The whole processBlock on a mono and on a 5.1 bus (the music-like pair
+// repeated over the channels), and its cost per channel: surround stems pay
+// for true peak and loudness on every channel, the stereo meters on L and R.
+static void BM_ProcessBlockLayout (benchmark::State& state)
+{
+    const int block = 512;
+    const int channels = (int) state.range (0);
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::create5point1();
+    ZarnellProcessor processor;
+    if (! processor.setBusesLayout ({ { set }, { set } }))
+        state.SkipWithError ("layout refused");
+    processor.prepareToPlay (48000.0, block);
+    zarnell::bench::BlockCursor cursor (block);
+    juce::MidiBuffer midi;
+    float* pointers[6] {};
+    juce::AudioBuffer<float> view;
+
+    for (auto _ : state)
+    {
+        auto& pair = cursor.next();
+        for (int ch = 0; ch < channels; ++ch)
+            pointers[ch] = pair.getWritePointer (ch % 2);
+        view.setDataToReferTo (pointers, channels, block);
+        processor.processBlock (view, midi);
+    }
+
+    zarnell::bench::setCpuPerAudioHour (state, block / 48000.0);
+    state.counters["us_per_channel_block"] = benchmark::Counter ((double) state.iterations() * channels,
+                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_ProcessBlockLayout)->Arg (1)->Arg (6);
+
 // The cost goal, measured directly: processBlock against the oversampler alone
 // on the same blocks, in alternating rounds of about a millisecond each, so
 // that both sides of each round see the same machine. On a shared virtual
 // machine, separate benchmarks drift by 10-20 % between runs; the median of
 // the per-round ratios does not. ratio_median is the figure for the goal
-// (processBlock at most 1.2 x the oversampler alone).
+// (processBlock at most 0.6 x JUCE's oversampler alone, for stereo).
 static void BM_ProcessBlockOverOversampler (benchmark::State& state)
 {
     const int block = (int) state.range (0);
