@@ -66,6 +66,7 @@ void ZarnellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedS
     // A host changes the layout only between prepares: the chain is set up
     // for it here, so that processBlock never allocates.
     layout = MeteredLayout::of (getChannelLayoutOfBus (true, 0));
+    sampleRateInUse.store (newSampleRate, std::memory_order_relaxed);
 
     cvn::master::MeteringChain::Configuration config;
     config.numChannels = layout.numChannels;

@@ -102,7 +102,9 @@ public:
     // Thirty minutes of loudness at 10 Hz, appended by the processor's timer.
     cvn::master::LoudnessHistory history;
 
-    double getSampleRateInUse() const noexcept { return chain.getSampleRate(); }
+    /** Any thread: the rate of the last prepareToPlay (48 kHz before any). The
+        editor follows it on its timer while the audio thread may change it. */
+    double getSampleRateInUse() const noexcept { return sampleRateInUse.load (std::memory_order_relaxed); }
 
     /** The meters the host's blocks go through. A caller that feeds them
         itself instead of a host (the command-line meter serving a file)
@@ -123,6 +125,7 @@ private:
 
     cvn::master::MeteringChain chain { *this, *this, phaseFeed };
     MeteredLayout layout; // of the bus, as prepared; read by processBlock
+    std::atomic<double> sampleRateInUse { 48000.0 };
     int currentProgram = 0;
     juce::WeakReference<ZarnellProcessor> weakThis;
 
