@@ -121,7 +121,9 @@ TEST (MeterMenu, TicksAndTitlesFollowTheSettings)
             if (item.subMenu != nullptr)
                 submenus.add (item.text);
             if (! item.isSectionHeader)
+            {
                 EXPECT_TRUE (item.isEnabled);
+            }
         }
         EXPECT_EQ (ticked, r.ticked);
         EXPECT_EQ (submenus, juce::StringArray (r.calTitle, r.ballisticsTitle));
