@@ -76,7 +76,7 @@ juce::String ZarnellProcessor::getServerAddress() const
 
 void ZarnellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    sampleRate = newSampleRate;
+    sampleRate.store (newSampleRate, std::memory_order_relaxed);
     correlationWindow.reset (std::max (1, (int) std::lround (newSampleRate * 0.3)));
     heldPeak.reset();
 
@@ -127,7 +127,7 @@ void ZarnellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     publish (rmsCombined, cvn::master::combineRms (rL, rR));
 
     // 5. Held sample peak.
-    publish (samplePeakHold, heldPeak.update (std::max (pL, pR), n, sampleRate));
+    publish (samplePeakHold, heldPeak.update (std::max (pL, pR), n, getSampleRateInUse()));
 
     // 6. Correlation and the phase/spectrum feed.
     publish (phaseFeed.correlation, correlationWindow.push (buffer.getReadPointer (0), buffer.getReadPointer (1), n));

@@ -113,7 +113,9 @@ public:
     // Thirty minutes of loudness at 10 Hz, appended by the processor's timer.
     cvn::master::LoudnessHistory history;
 
-    double getSampleRateInUse() const noexcept { return sampleRate; }
+    /** Any thread: the rate of the last prepareToPlay (48 kHz before any). The
+        editor follows it on its timer while the audio thread may change it. */
+    double getSampleRateInUse() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
 
     //==============================================================================
     // File measurement: the command-line meter runs this same processor over
@@ -182,7 +184,8 @@ private:
     cvn::master::HeldPeak heldPeak;
     cvn::meters::CorrelationWindow correlationWindow;
     int currentProgram = 0;
-    double sampleRate = 48000.0;
+    // Written by prepareToPlay (audio thread), read by the editor's timer.
+    std::atomic<double> sampleRate { 48000.0 };
 
     cvn::master::VuMeter vuMeter;
     cvn::master::RmsMeter rmsMeter;
