@@ -80,16 +80,22 @@ static void BM_EditorIncrementalSecond (benchmark::State& state)
     editor.setSize (1460, 760);
     editor.setVisible (true);
     auto& recorder = zarnell::test::RepaintRecorder::attachTo (editor, false);
-    juce::Image frame (juce::Image::RGB, 1460, 760, true, juce::SoftwareImageType());
+    juce::Image frame (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
 
     int tick = 0;
-    auto step = [&] {
+    auto step = [&] (bool timed) {
+        // The audio is the processor's cost, not the editor's: left out of the timing.
+        if (timed)
+            state.PauseTiming();
         processor.processBlock (music ? cursor.next() : silence, midi);
+        if (timed)
+            state.ResumeTiming();
         if (++tick % 6 == 0 && music)
             processor.history.append (processor.momentary.load(), processor.shortTerm.load(),
                                       processor.integrated.load(), processor.truePeakMax.load());
         editor.timerCallback();
-        const auto areas = recorder.take();
+        auto areas = recorder.take();
+        areas.clipTo (frame.getBounds());
         if (areas.isEmpty())
             return false;
         juce::LowLevelGraphicsSoftwareRenderer context (frame, {}, areas);
@@ -102,12 +108,12 @@ static void BM_EditorIncrementalSecond (benchmark::State& state)
     // rest the held peak takes longest: 1.5 s of hold, then 20 dB/s).
     recorder.invalidateAll();
     for (int i = 0; i < 600; ++i)
-        step();
+        step (false);
 
     int64_t painted = 0;
     for (auto _ : state)
         for (int i = 0; i < 60; ++i)
-            painted += step() ? 1 : 0;
+            painted += step (true) ? 1 : 0;
     state.counters["frames_painted_per_s"] = benchmark::Counter ((double) painted / (double) state.iterations());
 }
 BENCHMARK (BM_EditorIncrementalSecond)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
