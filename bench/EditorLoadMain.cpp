@@ -8,6 +8,11 @@
 // virtual X server for it.
 //
 // Usage: zarnell_editor_load [seconds per passage, at least 20] [X server pid]
+//                            [seconds of silence before its measurement]
+// Silence is measured after 10 s by default: the held peak, the slowest
+// reading, takes 1.5 s of hold and then 5 s to fall. Until the history
+// window (2 minutes) has scrolled the music out, its traces still move at
+// 10 Hz; give 125 s to measure the editor with nothing moving at all.
 #include "BenchSignal.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -83,6 +88,7 @@ int main (int argc, char** argv)
 {
     const double seconds = juce::jmax (20.0, argc > 1 ? std::atof (argv[1]) : 20.0);
     const long xServerPid = argc > 2 ? std::atol (argv[2]) : 0;
+    const double silenceSettle = argc > 3 ? std::atof (argv[3]) : 10.0;
 
     // The port registry and the UI state file stay out of the user's folders;
     // the window opens at the design size whatever the display.
@@ -131,8 +137,8 @@ int main (int argc, char** argv)
     for (size_t i = 0; i < 2; ++i)
     {
         passage = order[i];
-        // Two seconds to settle (caches, the first full paint, a passage's change) before measuring.
-        mm->runDispatchLoopUntil (2000);
+        // Time to settle (caches and the first full paint; the readings' fall into silence).
+        mm->runDispatchLoopUntil ((int) (1000.0 * (order[i] == Passage::music ? 2.0 : silenceSettle)));
 
         const double cpu0 = processCpuSeconds(), feed0 = feederCpu.load(), x0 = otherProcessCpuSeconds (xServerPid);
         const long frames0 = counter.frames;

@@ -5,10 +5,13 @@
 # given number of seconds each). Prints JSON per passage: the editor's share
 # of one core (process CPU less the feeding thread's), the feeding thread's,
 # the X server's, and the frames painted per second.
-# Usage: bench/editor-load.sh [build-dir] [seconds]   (needs Xvfb)
+# Silence is measured after 10 s of it (or the given settle time: 125 s lets
+# the 2-minute history window scroll the music out, so that nothing moves).
+# Usage: bench/editor-load.sh [build-dir] [seconds] [silence settle seconds]   (needs Xvfb)
 set -euo pipefail
 build="${1:-build}"
 seconds="${2:-20}"
+settle="${3:-10}"
 target="$build/bench/zarnell_editor_load"
 
 # A display number nobody uses.
@@ -20,4 +23,4 @@ xpid=$!
 trap 'kill "$xpid" 2> /dev/null || true' EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
 
-DISPLAY=":$n" "$target" "$seconds" "$xpid"
+DISPLAY=":$n" "$target" "$seconds" "$xpid" "$settle"

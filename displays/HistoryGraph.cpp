@@ -298,7 +298,8 @@ void HistoryGraph::paint (juce::Graphics& g)
         else
             area = (plotDirtyArea().toFloat() * pixelScale).getSmallestIntegerContainer().getIntersection (area);
 
-        traces.clear (area);
+        if (! opaque)   // an opaque background replaces every pixel by itself
+            traces.clear (area);
         juce::Graphics tg (traces);
         tg.reduceClipRegion (area);
         tg.drawImageAt (background, 0, 0);
