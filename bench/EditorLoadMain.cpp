@@ -4,7 +4,8 @@
 // then with digital silence. For each passage it prints the editor's share of
 // one core (the process's CPU time less the feeding thread's own), the frames
 // actually painted per second, and, given the X server's process id, the
-// server's share too. Run it through bench/editor-load.sh, which starts a
+// server's share too. Last, the same silence with the editor closed: what
+// the rest of the process costs, to set against the editor's figures. Run it through bench/editor-load.sh, which starts a
 // virtual X server for it.
 //
 // Usage: zarnell_editor_load [seconds per passage, at least 20] [X server pid]
@@ -157,12 +158,25 @@ int main (int argc, char** argv)
         std::printf (" }");
         std::fflush (stdout);
     }
+    // The same silence with the editor closed: what the process costs without
+    // it (the server's thread, the history timer, the feeder's wake-ups).
+    editor->removeFromDesktop();
+    editor.reset();
+    mm->runDispatchLoopUntil (2000);
+    {
+        const double cpu0 = processCpuSeconds(), feed0 = feederCpu.load();
+        const auto t0 = std::chrono::steady_clock::now();
+        mm->runDispatchLoopUntil ((int) (seconds * 1000.0));
+        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+        const double cpu = processCpuSeconds() - cpu0, feed = feederCpu.load() - feed0;
+        std::printf (",\n  \"silence_without_editor\": { \"seconds\": %.1f, \"process_cpu_percent\": %.2f, "
+                     "\"feeder_cpu_percent\": %.2f }",
+                     wall, 100.0 * (cpu - feed) / wall, 100.0 * feed / wall);
+    }
     std::printf ("\n}\n");
 
     passage = Passage::stop;
     feeder.join();
-    editor->removeFromDesktop();
-    editor.reset();
     juce::File (home).deleteRecursively();
     return 0;
 }
