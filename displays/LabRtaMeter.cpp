@@ -58,14 +58,25 @@ bool LabRtaMeter::takeReadings()
     if (plot.isEmpty() || feed == nullptr)
         return false;
 
-    analyse (RtaAnalysis::columnsForWidth (plot.getWidth()));
+    const int columns = RtaAnalysis::columnsForWidth (plot.getWidth());
+    // Digital silence gives the same levels on every step: once a step over it
+    // has changed nothing, every later one would change nothing either.
+    bool silent = true;
+    for (int i = 0; i < PhaseFeed::kSize && silent; ++i)
+        silent = feed->leftAt (i) == 0.0f && feed->rightAt (i) == 0.0f;
+    if (silent && restingOnSilence && (int) shownCurve.size() == columns)
+        return false;
+
+    analyse (columns);
 
     // The curves change the picture only when a column moves: a silent feed
     // settles at the floor (the release converges in float) and then stops
     // repainting.
     const auto& smoothed = analysis.getSmoothedColumns();
     const auto& peaks = analysis.getPeakColumns();
-    if (smoothed == shownCurve && peaks == shownPeaks)
+    const bool unchanged = smoothed == shownCurve && peaks == shownPeaks;
+    restingOnSilence = silent && unchanged;
+    if (unchanged)
         return false;
 
     shownCurve = smoothed;

@@ -12,8 +12,8 @@ namespace cvn::meters
     The analysis runs once per editor tick (60 Hz), so the tile has no timer
     of its own; a tile too small for a plot does not analyse. The tile keeps
     the curve and peak line it last drew and repaints its plot only when a
-    new step moves them; a silent feed whose curve has settled at the floor
-    does not repaint at all. Painting draws the kept columns and never steps
+    new step moves them; over digital silence, once the curve has settled at
+    the floor, it neither analyses nor repaints. Painting draws the kept columns and never steps
     the analysis. Message thread only. */
 class LabRtaMeter final : public LabTile
 {
@@ -52,6 +52,7 @@ private:
     const PhaseFeed* feed;
     RtaAnalysis analysis;
     std::vector<float> shownCurve, shownPeaks;
+    bool restingOnSilence = false;   // the last step was over silence and changed nothing
     juce::Path area, line, peak;   // reused every frame
     juce::Font labelFont;
 
