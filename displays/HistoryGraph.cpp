@@ -27,6 +27,7 @@ const juce::String kWaiting { "WAITING FOR AUDIO" };
 const juce::String kNoReading { "---" };
 
 constexpr int kLevelLines[] = { 0, -6, -12, -18, -24, -30, -36 };
+constexpr float kWidestTrace = 2.2f;   // the integrated trace's width, in units of the scale
 
 struct LegendItem
 {
@@ -86,6 +87,7 @@ HistoryGraph::HistoryGraph (const cvn::master::LoudnessHistory* historyToShow)
 
     for (auto* p : { &momentaryTrace, &shortTermTrace, &integratedTrace })
         p->preallocateSpace (3 * 1600);
+    shownCount = history != nullptr ? history->count() : 0;
 }
 
 HistoryGraph::~HistoryGraph()
@@ -104,6 +106,46 @@ void HistoryGraph::setWindowSecs (int secs, bool notify)
     if (notify && onWindowSecsChanged)
         onWindowSecsChanged (secs);
     repaint();
+}
+
+bool HistoryGraph::timerTick()
+{
+    const int64_t count = history != nullptr ? history->count() : 0;
+    if (count == shownCount)
+        return false;
+    shownCount = count;
+
+    if (! traces.isNull() && tracedWindow == windowSecs && tracedPlot == plotArea)
+    {
+        const bool any = makeTracePaths (count);
+        if (any == drawnAnyTrace
+            && (! any || (momentaryTrace == drawnMomentary && shortTermTrace == drawnShortTerm && integratedTrace == drawnIntegrated)))
+        {
+            tracedCount = count;   // the same picture: nothing to draw
+            return false;
+        }
+    }
+    repaint (plotDirtyArea());
+    return true;
+}
+
+void HistoryGraph::dropKeptImages() noexcept
+{
+    background = {};
+    traces = {};
+}
+
+juce::Rectangle<int> HistoryGraph::plotDirtyArea() const noexcept
+{
+    // A stroke's mitred joint may reach three of its thicknesses past its
+    // point (the widest is 2.2s), and the antialiasing a pixel more.
+    return plotArea.expanded (3.2f * kWidestTrace * scale + 1.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> HistoryGraph::hoverColumn (float x) const noexcept
+{
+    const int top = (int) std::floor (plotArea.getY()), bottom = (int) std::ceil (plotArea.getBottom());
+    return { (int) x, top, 1, bottom - top };
 }
 
 void HistoryGraph::setTarget (float lufs)
@@ -226,16 +268,16 @@ void HistoryGraph::paint (juce::Graphics& g)
 {
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const BackgroundKey key { getWidth(), getHeight(), windowSecs, scale, pixelScale, target, typeIn != nullptr };
+    // Opaque on a backdrop: copied without blending, which is most of the
+    // cost of an image this size in the software renderer.
+    const bool opaque = backdrop.isOpaque();
+    const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
+    const int imageW = juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale));
+    const int imageH = juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale));
 
     if (background.isNull() || ! (key == backgroundKey))
     {
-        // Opaque on a backdrop: copied without blending, which is most of
-        // the cost of an image this size in the software renderer.
-        const bool opaque = backdrop.isOpaque();
-        background = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB,
-                                  juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale)),
-                                  juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale)), true,
-                                  juce::SoftwareImageType());
+        background = juce::Image (format, imageW, imageH, true, juce::SoftwareImageType());
         juce::Graphics bg (background);
         if (opaque)
             bg.fillAll (backdrop);
@@ -243,10 +285,32 @@ void HistoryGraph::paint (juce::Graphics& g)
         paintChrome (bg);
         paintGrids (bg);
         backgroundKey = key;
+        traces = {};
     }
 
-    g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / pixelScale));
-    paintTraces (g);
+    if (traces.isNull() || shownCount != tracedCount || windowSecs != tracedWindow || plotArea != tracedPlot)
+    {
+        // Only the plot's part is drawn again: the rest of the image is the
+        // background already, and the traces never leave the plot's margin.
+        juce::Rectangle<int> area (imageW, imageH);
+        if (traces.isNull())
+            traces = juce::Image (format, imageW, imageH, true, juce::SoftwareImageType());
+        else
+            area = (plotDirtyArea().toFloat() * pixelScale).getSmallestIntegerContainer().getIntersection (area);
+
+        if (! opaque)   // an opaque background replaces every pixel by itself
+            traces.clear (area);
+        juce::Graphics tg (traces);
+        tg.reduceClipRegion (area);
+        tg.drawImageAt (background, 0, 0);
+        tg.addTransform (juce::AffineTransform::scale (pixelScale));
+        paintTraces (tg);
+        tracedCount = shownCount;
+        tracedWindow = windowSecs;
+        tracedPlot = plotArea;
+    }
+
+    g.drawImageTransformed (traces, juce::AffineTransform::scale (1.0f / pixelScale));
 
     if (hovering && plotArea.getWidth() > 1.0f)
     {
@@ -368,59 +432,60 @@ void HistoryGraph::paintGrids (juce::Graphics& g)
                 juce::Justification::centredRight, false);
 }
 
+bool HistoryGraph::makeTracePaths (int64_t count)
+{
+    const auto& plot = plotArea;
+    const int64_t n = windowEntries();
+    const int64_t available = std::min ({ count, (int64_t) cvn::master::LoudnessHistory::kCapacity, n });
+    momentaryTrace.clear();
+    shortTermTrace.clear();
+    integratedTrace.clear();
+    if (available < 2 || history == nullptr)
+        return false;
+
+    // Decimated by picking entries, never more points than the plot has pixels.
+    const int64_t points = plot.getWidth() < 2.0f ? 2 : std::min (available, (int64_t) plot.getWidth());
+    for (int64_t i = 0; i < points; ++i)
+    {
+        const int64_t age = (available - 1) * i / (points - 1);
+        const auto entry = history->entryAtAge (age, count);
+        const float x = plot.getRight() - (float) age / (float) (n - 1) * plot.getWidth();
+        if (i == 0)
+        {
+            momentaryTrace.startNewSubPath (x, lufsToY (entry.momentary));
+            shortTermTrace.startNewSubPath (x, lufsToY (entry.shortTerm));
+            integratedTrace.startNewSubPath (x, lufsToY (entry.integrated));
+        }
+        else
+        {
+            momentaryTrace.lineTo (x, lufsToY (entry.momentary));
+            shortTermTrace.lineTo (x, lufsToY (entry.shortTerm));
+            integratedTrace.lineTo (x, lufsToY (entry.integrated));
+        }
+    }
+    return true;
+}
+
 void HistoryGraph::paintTraces (juce::Graphics& g)
 {
     const float s = scale;
-    const auto& plot = plotArea;
-    const int64_t n = windowEntries();
-    // One read of the count, so that every point of this frame agrees.
-    const int64_t count = history != nullptr ? history->count() : 0;
-    const int64_t available = std::min ({ count, (int64_t) cvn::master::LoudnessHistory::kCapacity, n });
+    // The count taken on the last tick, so that every paint of one tick agrees.
+    drawnAnyTrace = makeTracePaths (shownCount);
+    drawnMomentary = momentaryTrace;
+    drawnShortTerm = shortTermTrace;
+    drawnIntegrated = integratedTrace;
 
-    if (available < 2)
+    if (! drawnAnyTrace)
     {
         g.setColour (kMutedColour);
         g.setFont (waitingFont);
-        g.drawText (kWaiting, plot, juce::Justification::centred, false);
+        g.drawText (kWaiting, plotArea, juce::Justification::centred, false);
         return;
     }
 
-    // The store changes ten times a second and the editor paints sixty: the
-    // stroked outlines are rebuilt only when an entry, the window or the plot
-    // has changed, and merely filled in the other frames.
-    if (count != tracedCount || windowSecs != tracedWindow || plot != tracedPlot)
-    {
-        // Decimated by picking entries, never more points than the plot has pixels.
-        const int64_t points = plot.getWidth() < 2.0f ? 2 : std::min (available, (int64_t) plot.getWidth());
-        momentaryTrace.clear();
-        shortTermTrace.clear();
-        integratedTrace.clear();
-        for (int64_t i = 0; i < points; ++i)
-        {
-            const int64_t age = (available - 1) * i / (points - 1);
-            const auto entry = history->entryAtAge (age, count);
-            const float x = plot.getRight() - (float) age / (float) (n - 1) * plot.getWidth();
-            if (i == 0)
-            {
-                momentaryTrace.startNewSubPath (x, lufsToY (entry.momentary));
-                shortTermTrace.startNewSubPath (x, lufsToY (entry.shortTerm));
-                integratedTrace.startNewSubPath (x, lufsToY (entry.integrated));
-            }
-            else
-            {
-                momentaryTrace.lineTo (x, lufsToY (entry.momentary));
-                shortTermTrace.lineTo (x, lufsToY (entry.shortTerm));
-                integratedTrace.lineTo (x, lufsToY (entry.integrated));
-            }
-        }
-
-        juce::PathStrokeType (2.2f * s).createStrokedPath (integratedOutline, integratedTrace);
-        juce::PathStrokeType (1.8f * s).createStrokedPath (shortTermOutline, shortTermTrace);
-        juce::PathStrokeType (1.8f * s).createStrokedPath (momentaryOutline, momentaryTrace);
-        tracedCount = count;
-        tracedWindow = windowSecs;
-        tracedPlot = plot;
-    }
+    juce::PathStrokeType (kWidestTrace * s).createStrokedPath (integratedOutline, integratedTrace);
+    juce::PathStrokeType (1.8f * s).createStrokedPath (shortTermOutline, shortTermTrace);
+    juce::PathStrokeType (1.8f * s).createStrokedPath (momentaryOutline, momentaryTrace);
 
     g.setColour (kIntegratedColour.withAlpha (0.85f));
     g.fillPath (integratedOutline);
@@ -512,16 +577,19 @@ void HistoryGraph::mouseMove (const juce::MouseEvent& e)
 {
     if (plotArea.contains (e.position))
     {
+        // Only the line's old and new columns change.
+        if (hovering)
+            repaint (hoverColumn (hoverX));
         hovering = true;
         hoverX = e.position.x;
-        repaint();
+        repaint (hoverColumn (hoverX));
         if (onHoverText)
             onHoverText (hoverTextAt (e.position.x));
     }
     else if (hovering)
     {
         hovering = false;
-        repaint();
+        repaint (hoverColumn (hoverX));
     }
 }
 
@@ -530,7 +598,7 @@ void HistoryGraph::mouseExit (const juce::MouseEvent&)
     if (hovering)
     {
         hovering = false;
-        repaint();
+        repaint (hoverColumn (hoverX));
     }
 }
 

@@ -13,10 +13,14 @@
     length, a draggable target line, a hover readout, and a click that asks for
     the QR code of the history page.
 
-    It reads the history store while painting; every user change is reported
-    through the on... callbacks, which the editor wires. Message thread only
-    (the store's writer, the processor's 10 Hz timer, runs there too, so one
-    paint sees a stable store). */
+    It takes the history store's entry count on the editor's tick and repaints
+    only its plot when a new entry has come (10 times a second), and only the
+    hover line's columns when the pointer moves; a paint draws the entries up
+    to the count last taken. The frame, chips, legend, grids and target line
+    are kept in one image, the traces over them in another, each redrawn only
+    when what it shows changes. Every user change is reported through the
+    on... callbacks, which the editor wires. Message thread only (the store's
+    writer, the processor's 10 Hz timer, runs there too). */
 class HistoryGraph final : public juce::Component
 {
 public:
@@ -56,6 +60,14 @@ public:
         rounded panel and is opaque, so its parent need not paint beneath it
         and each frame copies its background without blending. */
     void setBackdrop (juce::Colour colour);
+
+    /** Message thread, once per editor tick: takes the store's entry count and
+        repaints the plot when it has changed. Returns whether it repainted. */
+    bool timerTick();
+
+    /** Message thread: forgets the kept images, so that the next paint draws
+        everything afresh (which gives the same pixels). */
+    void dropKeptImages() noexcept;
 
     /** Message thread: the target line's value (the editor passes `targetLUFS` every tick). */
     void setTarget (float lufs);
@@ -106,10 +118,17 @@ public:
 private:
     /** Entries a window of the current length holds (10 a second). */
     int64_t windowEntries() const noexcept;
+    /** The plot and what the traces' strokes and the waiting text may reach. */
+    juce::Rectangle<int> plotDirtyArea() const noexcept;
+    /** The one-pixel column of the hover line at x. */
+    juce::Rectangle<int> hoverColumn (float x) const noexcept;
     void commitTypeIn();
     void paintChrome (juce::Graphics&);
     void paintGrids (juce::Graphics&);
     void paintTraces (juce::Graphics&);
+    /** Builds the three traces' paths for the entries up to `count`; false
+        (and empty paths) when there are too few entries to draw. */
+    bool makeTracePaths (int64_t count);
 
     const cvn::master::LoudnessHistory* history;
     int windowSecs = 120;
@@ -124,11 +143,18 @@ private:
     bool pendingClick = false;
     std::unique_ptr<juce::TextEditor> typeIn;
 
-    // Reused between paints; the fonts follow the scale. The traces' stroked
-    // outlines are kept for as long as the entries, window and plot they were
-    // made from.
+    // Reused between paints; the fonts follow the scale.
     juce::Path momentaryTrace, shortTermTrace, integratedTrace;
     juce::Path momentaryOutline, shortTermOutline, integratedOutline;
+    int64_t shownCount = 0;   // the store's count as last taken on a tick
+    // The paths the traces image was drawn from: a new entry that leaves them
+    // as they are (a settled level across a full window) changes no pixel.
+    juce::Path drawnMomentary, drawnShortTerm, drawnIntegrated;
+    bool drawnAnyTrace = false;
+
+    // The background with the traces over it, for the count, window and plot
+    // it was drawn for; the traces' part is redrawn only when those change.
+    juce::Image traces;
     int64_t tracedCount = -1;
     int tracedWindow = 0;
     juce::Rectangle<float> tracedPlot;

@@ -23,38 +23,79 @@ juce::String LabNumberMeter::formatNumber (float x, int decimalPlaces)
     return x <= -99.0f ? juce::String ("--.-") : juce::String (x, decimalPlaces);
 }
 
-void LabNumberMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
+LabNumberMeter::Lines LabNumberMeter::linesFor (juce::Rectangle<float> body) const noexcept
 {
+    Lines l;
     float y = body.getY();
     float r = body.getHeight();
     const float x = body.getX(), w = body.getWidth();
 
-    const float v = value != nullptr ? value->load() : -100.0f;
     const float h1 = r * (firstSubValue != nullptr ? 0.52f : 0.7f);
-    g.setColour (v > -0.5f ? p.warn : p.text);
     // The main figure keeps a readable height on small tiles and is squeezed
     // sideways instead when it does not fit.
-    g.setFont (cvn::shell::mono (juce::jlimit (28.0f, 36.0f, 0.95f * h1), true));
-    g.drawFittedText (formatNumber (v, decimals), rounded (x, y, w, h1), juce::Justification::centred, 1, 0.0f);
+    l.mainFontHeight = juce::jlimit (28.0f, 36.0f, 0.95f * h1);
+    l.main = rounded (x, y, w, h1);
     y += h1;
     r -= h1;
 
     if (firstSubValue != nullptr)
     {
-        auto line = firstSubLabel + " " + formatNumber (firstSubValue->load(), decimals);
-        if (secondSubValue != nullptr)
-            line << "  " << secondSubLabel << " " << formatNumber (secondSubValue->load(), decimals);
-
         const float h2 = juce::jmin (r, 19.0f);
-        g.setColour (p.textDim);
-        g.setFont (cvn::shell::mono (14.0f, true));
-        g.drawFittedText (line, rounded (x, y, w, h2), juce::Justification::centred, 1, 0.0f);
+        l.secondary = rounded (x, y, w, h2);
         y += h2;
         r -= h2;
     }
+    l.unit = rounded (x, y, w, r);
+    return l;
+}
 
+LabNumberMeter::Shown LabNumberMeter::read() const
+{
+    Shown s;
+    const float v = value != nullptr ? value->load() : -100.0f;
+    s.main = formatNumber (v, decimals);
+    s.warn = v > -0.5f;
+    if (firstSubValue != nullptr)
+    {
+        s.secondary = firstSubLabel + " " + formatNumber (firstSubValue->load(), decimals);
+        if (secondSubValue != nullptr)
+            s.secondary << "  " << secondSubLabel << " " << formatNumber (secondSubValue->load(), decimals);
+    }
+    return s;
+}
+
+bool LabNumberMeter::takeReadings()
+{
+    auto now = read();
+    if (taken && now == shown)
+        return false;
+
+    shown = std::move (now);
+    taken = true;
+    // The whole body: on a small tile the main figure is taller than its line.
+    repaint (bodyArea().getSmallestIntegerContainer());
+    return true;
+}
+
+void LabNumberMeter::paintStatic (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
+{
     g.setColour (p.textDim);
     g.setFont (cvn::shell::mono (13.0f, false));
-    g.drawFittedText (unit, rounded (x, y, w, r), juce::Justification::centred, 1, 0.0f);
+    g.drawFittedText (unit, linesFor (body).unit, juce::Justification::centred, 1, 0.0f);
+}
+
+void LabNumberMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
+{
+    const auto lines = linesFor (body);
+    g.setColour (shown.warn ? p.warn : p.text);
+    g.setFont (cvn::shell::mono (lines.mainFontHeight, true));
+    g.drawFittedText (shown.main, lines.main, juce::Justification::centred, 1, 0.0f);
+
+    if (firstSubValue != nullptr)
+    {
+        g.setColour (p.textDim);
+        g.setFont (cvn::shell::mono (14.0f, true));
+        g.drawFittedText (shown.secondary, lines.secondary, juce::Justification::centred, 1, 0.0f);
+    }
 }
 } // namespace cvn::meters

@@ -8,7 +8,8 @@ namespace cvn::meters
 {
 /** A lab tile showing one large reading with up to two secondary readings and
     a unit line (the RMS, loudness and peak tiles). Every reading is loaded once
-    per paint. Message thread only. */
+    per tick; the tile repaints only when a text it shows (or the main
+    value's warning colour) changes. Message thread only. */
 class LabNumberMeter final : public LabTile
 {
 public:
@@ -27,12 +28,37 @@ public:
         with the given number of decimals. */
     static juce::String formatNumber (float x, int decimals);
 
+    /** The main text, the secondary line and whether the main value is drawn
+        in the warning colour, for the readings last taken. */
+    struct Shown
+    {
+        juce::String main, secondary;
+        bool warn = false;
+
+        bool operator== (const Shown& o) const { return warn == o.warn && main == o.main && secondary == o.secondary; }
+    };
+    const Shown& getShown() const noexcept { return shown; }
+
 private:
+    bool takeReadings() override;
+    void paintStatic (juce::Graphics&, const cvn::shell::Palette&, juce::Rectangle<float> body) override;
     void paintContent (juce::Graphics&, const cvn::shell::Palette&, juce::Rectangle<float> body) override;
+
+    // The three lines of the body: main value, secondary line (empty without
+    // a first secondary reading), unit line.
+    struct Lines
+    {
+        juce::Rectangle<int> main, secondary, unit;
+        float mainFontHeight = 28.0f;
+    };
+    Lines linesFor (juce::Rectangle<float> body) const noexcept;
+    Shown read() const;
 
     juce::String unit;
     std::atomic<float>* value;
     int decimals;
+    Shown shown;
+    bool taken = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabNumberMeter)
 };

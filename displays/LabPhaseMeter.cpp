@@ -56,17 +56,104 @@ juce::String LabPhaseMeter::formatCorrelation (float c)
     return (c >= 0.0f ? "+" : "-") + juce::String (std::abs (c), 1);
 }
 
-void LabPhaseMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
+juce::Colour LabPhaseMeter::accent() const noexcept
+{
+    const auto* palette = getPalette();
+    return palette != nullptr ? palette->accent : kPhosphor;
+}
+
+bool LabPhaseMeter::takeReadings()
+{
+    const auto l = layoutFor (bodyArea());
+    if (! l.hasTarget || getPalette() == nullptr)
+        return false;
+
+    bool repainted = false;
+    if (advanceAfterglow (l))
+    {
+        repaint (juce::Rectangle<int> (juce::roundToInt (l.target.getX()), juce::roundToInt (l.target.getY()),
+                                       afterglow.getWidth(), afterglow.getHeight()));
+        repainted = true;
+    }
+
+    const float c = feed != nullptr ? feed->correlation.load() : 0.0f;
+    const bool moved = std::abs (markerX (l, c) - markerX (l, shownCorrelation)) >= kMarkerStepPx;
+    if (moved || formatCorrelation (c) != formatCorrelation (shownCorrelation) || (c < 0.0f) != (shownCorrelation < 0.0f))
+    {
+        shownCorrelation = c;
+        // The marker, its triangle and the value below the bar.
+        repaint (juce::Rectangle<float> (l.columnLeft, l.blockTop, l.columnWidth, 70.0f).expanded (1.0f).getSmallestIntegerContainer());
+        repainted = true;
+    }
+    return repainted;
+}
+
+bool LabPhaseMeter::advanceAfterglow (const Layout& l)
+{
+    const float e = l.target.getWidth();
+    const int q = juce::jmax (1, juce::roundToInt (e));
+    bool changed = false;
+    if (! afterglow.isValid() || afterglow.getWidth() != q)
+    {
+        afterglow = juce::Image (juce::Image::ARGB, q, q, true, juce::SoftwareImageType());
+        settled = true;
+        changed = true;
+    }
+
+    // One read of every slot, so that the gain and the dots agree.
+    float peak = 0.0f;
+    if (feed != nullptr)
+        for (int i = 0; i < PhaseFeed::kSize; ++i)
+        {
+            left[(size_t) i] = feed->leftAt (i);
+            right[(size_t) i] = feed->rightAt (i);
+            peak = juce::jmax (peak, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]));
+        }
+    const bool dots = peak > 1.0e-6f;
+    if (settled && ! dots)
+        return changed;   // a clear image stays clear: nothing to fade or draw
+
+    afterglow.multiplyAllAlphas (kFade);
+    if (dots)
+    {
+        const float r = e / 2.0f - 8.0f;
+        const float k = 1.0f / juce::jmax (1.0f / kMaxGain, peak);
+        juce::Graphics ig (afterglow);
+        ig.setColour (kPhosphor.withAlpha (0.8f));
+        const float half = e / 2.0f;
+        for (size_t i = 0; i < (size_t) PhaseFeed::kSize; i += kDotStride)
+        {
+            const float side = (right[i] - left[i]) * 0.5f * k;
+            const float mid = (left[i] + right[i]) * 0.5f * k;
+            if (side * side + mid * mid > 1.02f)
+                continue;
+            ig.fillRect (half + side * r - 0.7f, half - mid * r - 0.7f, 1.4f, 1.4f);
+        }
+        settled = false;
+    }
+    else
+    {
+        // The 8-bit alphas reach exactly 0 after a dozen fades.
+        const juce::Image::BitmapData data (afterglow, juce::Image::BitmapData::readOnly);
+        settled = true;
+        for (int y = 0; y < data.height && settled; ++y)
+            for (int x = 0; x < data.width; ++x)
+                if (data.getPixelColour (x, y).getAlpha() != 0)
+                {
+                    settled = false;
+                    break;
+                }
+    }
+    return true;
+}
+
+void LabPhaseMeter::paintStatic (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
 {
     const auto l = layoutFor (body);
     if (! l.hasTarget)
         return;
 
-    const auto accent = p.accent;
-    drawTarget (g, l.target);
-
-    const float c = feed != nullptr ? feed->correlation.load() : 0.0f;
-    const auto valueColour = c < 0.0f ? p.warn : p.accent;
+    drawTargetGrid (g, l.target);
 
     g.setColour (kPhosphor);
     g.setFont (font14);
@@ -75,9 +162,29 @@ void LabPhaseMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& 
     const float bt = l.barTop;
     g.setColour (kPhosphor.withAlpha (0.3f));
     g.drawRect (l.barLeft, bt, l.barWidth, 10.0f, 1.0f);
-    g.setColour (accent.withAlpha (0.3f));
+    g.setColour (p.accent.withAlpha (0.3f));
     g.drawLine (l.barCentre, bt, l.barCentre, bt + 10.0f, 1.0f);
 
+    g.setColour (p.accent);
+    g.setFont (font13);
+    const float labelTop = bt + 12.0f;
+    g.drawText (kMinusOne, juce::Rectangle<float> (l.barLeft, labelTop, 24.0f, 14.0f), juce::Justification::centredLeft, false);
+    g.drawText (kZero, juce::Rectangle<float> (l.barCentre - 12.0f, labelTop, 24.0f, 14.0f), juce::Justification::centred, false);
+    g.drawText (kPlusOne, juce::Rectangle<float> (l.barLeft + l.barWidth - 24.0f, labelTop, 24.0f, 14.0f),
+                juce::Justification::centredRight, false);
+}
+
+void LabPhaseMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
+{
+    const auto l = layoutFor (body);
+    if (! l.hasTarget)
+        return;
+
+    drawTargetGlow (g, l.target);
+
+    const float c = shownCorrelation;
+    const auto valueColour = c < 0.0f ? p.warn : p.accent;
+    const float bt = l.barTop;
     const float mx = markerX (l, c);
     g.setColour (valueColour);
     g.fillRect ((float) std::round (mx) - 1.0f, bt + 1.0f, 2.0f, 8.0f);
@@ -85,24 +192,13 @@ void LabPhaseMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& 
     marker.addTriangle (mx - 3.0f, bt - 1.0f, mx + 3.0f, bt - 1.0f, mx, bt + 3.0f);
     g.fillPath (marker);
 
-    g.setColour (accent);
-    g.setFont (font13);
-    const float labelTop = bt + 12.0f;
-    g.drawText (kMinusOne, juce::Rectangle<float> (l.barLeft, labelTop, 24.0f, 14.0f), juce::Justification::centredLeft, false);
-    g.drawText (kZero, juce::Rectangle<float> (l.barCentre - 12.0f, labelTop, 24.0f, 14.0f), juce::Justification::centred, false);
-    g.drawText (kPlusOne, juce::Rectangle<float> (l.barLeft + l.barWidth - 24.0f, labelTop, 24.0f, 14.0f),
-                juce::Justification::centredRight, false);
-
-    g.setColour (valueColour);
     g.setFont (font16);
     g.drawText (formatCorrelation (c), juce::Rectangle<float> (l.columnLeft, bt + 28.0f, l.columnWidth, 20.0f),
                 juce::Justification::centred, false);
 }
 
-void LabPhaseMeter::drawTarget (juce::Graphics& g, juce::Rectangle<float> square)
+void LabPhaseMeter::drawTargetGrid (juce::Graphics& g, juce::Rectangle<float> square) const
 {
-    const auto* palette = getPalette();
-    const auto accent = palette != nullptr ? palette->accent : kPhosphor;
     const float e = square.getWidth();
     const float cx = square.getCentreX(), cy = square.getCentreY();
     const float r = e / 2.0f - 8.0f;
@@ -116,46 +212,24 @@ void LabPhaseMeter::drawTarget (juce::Graphics& g, juce::Rectangle<float> square
     g.drawLine (cx - r, cy, cx + r, cy, 1.0f);
 
     const float d = kDiagonal * r;
-    g.setColour (accent.withAlpha (0.55f));
+    g.setColour (accent().withAlpha (0.55f));
     g.drawLine (cx - 0.8f * d, cy - 0.8f * d, cx - d, cy - d, 1.0f);
     g.drawLine (cx + 0.8f * d, cy - 0.8f * d, cx + d, cy - d, 1.0f);
+}
 
-    const int q = juce::jmax (1, juce::roundToInt (e));
-    if (! afterglow.isValid() || afterglow.getWidth() != q)
-        afterglow = juce::Image (juce::Image::ARGB, q, q, true, juce::SoftwareImageType());
-    afterglow.multiplyAllAlphas (kFade);
+void LabPhaseMeter::drawTargetGlow (juce::Graphics& g, juce::Rectangle<float> square) const
+{
+    const float e = square.getWidth();
+    const float cx = square.getCentreX(), cy = square.getCentreY();
+    const float r = e / 2.0f - 8.0f;
+    const float d = kDiagonal * r;
 
-    if (feed != nullptr)
-    {
-        // One read of every slot, so that the gain and the dots agree.
-        float peak = 0.0f;
-        for (int i = 0; i < PhaseFeed::kSize; ++i)
-        {
-            left[(size_t) i] = feed->leftAt (i);
-            right[(size_t) i] = feed->rightAt (i);
-            peak = juce::jmax (peak, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]));
-        }
+    // An afterglow of another size belongs to the target before a resize: the
+    // next tick starts a new one.
+    if (afterglow.isValid() && afterglow.getWidth() == juce::jmax (1, juce::roundToInt (e)))
+        g.drawImageAt (afterglow, juce::roundToInt (square.getX()), juce::roundToInt (square.getY()));
 
-        if (peak > 1.0e-6f)
-        {
-            const float k = 1.0f / juce::jmax (1.0f / kMaxGain, peak);
-            juce::Graphics ig (afterglow);
-            ig.setColour (kPhosphor.withAlpha (0.8f));
-            const float half = e / 2.0f;
-            for (size_t i = 0; i < (size_t) PhaseFeed::kSize; i += kDotStride)
-            {
-                const float side = (right[i] - left[i]) * 0.5f * k;
-                const float mid = (left[i] + right[i]) * 0.5f * k;
-                if (side * side + mid * mid > 1.02f)
-                    continue;
-                ig.fillRect (half + side * r - 0.7f, half - mid * r - 0.7f, 1.4f, 1.4f);
-            }
-        }
-    }
-
-    g.drawImageAt (afterglow, juce::roundToInt (square.getX()), juce::roundToInt (square.getY()));
-
-    g.setColour (accent);
+    g.setColour (accent());
     g.setFont (font13);
     g.drawText (kMid, juce::Rectangle<float> (cx - 8.0f, cy - r - 1.0f, 16.0f, 14.0f), juce::Justification::centred, false);
     g.drawText (kLeft, juce::Rectangle<float> (cx - d - 18.0f, cy - d - 16.0f, 16.0f, 14.0f), juce::Justification::centredRight, false);

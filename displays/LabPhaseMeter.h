@@ -12,10 +12,12 @@ namespace cvn::meters
     the right, beside a correlation bar from -1 to +1 with a marker and the
     signed value.
 
-    It reads the feed when it paints (the editor repaints at 60 Hz) and has no
-    timer. The afterglow image is its only state: reused between frames, faded
-    to 66 % on every paint and recreated only when the target's size changes.
-    Message thread only. */
+    It reads the feed on the editor's tick (60 Hz) and has no timer of its own.
+    The afterglow image is reused between frames, faded to 66 % and given the
+    new dots on every tick, and recreated only when the target's size changes;
+    painting only draws it. Once the feed is silent and the afterglow has
+    faded to nothing, the target stops repainting; the correlation column
+    repaints only when its marker or value moves. Message thread only. */
 class LabPhaseMeter final : public LabTile
 {
 public:
@@ -26,9 +28,10 @@ public:
     LabPhaseMeter (const juce::String& label, const PhaseFeed* feed);
     ~LabPhaseMeter() override;
 
-    /** Draws the goniometer into a square: rings, axes, channel ticks, the
-        faded afterglow with this frame's dots, and the M / L / R / S labels. */
-    void drawTarget (juce::Graphics& g, juce::Rectangle<float> square);
+    /** The goniometer's fixed part in a square: rings, axes and channel ticks. */
+    void drawTargetGrid (juce::Graphics& g, juce::Rectangle<float> square) const;
+    /** Over the grid: the afterglow as last taken and the M / L / R / S labels. */
+    void drawTargetGlow (juce::Graphics& g, juce::Rectangle<float> square) const;
 
     /** Where the parts of the tile go inside a tile body (the content below the title row). */
     struct Layout
@@ -46,14 +49,28 @@ public:
     /** The value as shown: a sign ("+" from 0 up) and one decimal, e.g. +0.8, -0.0. */
     static juce::String formatCorrelation (float correlation);
 
-    /** The afterglow buffer (null until the first paint that draws a target). */
+    /** The afterglow buffer (null until the first tick of a tile large enough for a target). */
     const juce::Image& getAfterglow() const noexcept { return afterglow; }
+    /** The correlation the tile shows (the one last taken). */
+    float getShownCorrelation() const noexcept { return shownCorrelation; }
+    /** True once a silent feed has let the afterglow fade out completely. */
+    bool isSettled() const noexcept { return settled; }
+
+    /** How far the marker may move, in pixels, before the column repaints. */
+    static constexpr float kMarkerStepPx = 1.0f / 64.0f;
 
 private:
+    bool takeReadings() override;
+    /** Fades the afterglow and adds this tick's dots; true when it changed. */
+    bool advanceAfterglow (const Layout&);
+    void paintStatic (juce::Graphics&, const cvn::shell::Palette&, juce::Rectangle<float> body) override;
     void paintContent (juce::Graphics&, const cvn::shell::Palette&, juce::Rectangle<float> body) override;
+    juce::Colour accent() const noexcept;
 
     const PhaseFeed* feed;
     juce::Image afterglow;
+    bool settled = true;   // nothing left to fade
+    float shownCorrelation = 0.0f;
     juce::Path marker;     // reused every frame
     std::array<float, PhaseFeed::kSize> left {}, right {};   // one frame's snapshot of the feed
     juce::Font font13, font14, font16;

@@ -9,6 +9,7 @@ const juce::Colour LabRtaMeter::kPhosphor { 0xff39ff88 };
 namespace
 {
 const juce::String kLabel100 { "100" }, kLabel1k { "1k" }, kLabel10k { "10k" };
+constexpr float kCurveThickness = 1.2f;   // the thicker of the two lines
 
 // x of a frequency on the 20 Hz .. 20 kHz axis (three decades).
 float freqX (juce::Rectangle<float> plot, float hz) noexcept
@@ -29,6 +30,8 @@ LabRtaMeter::LabRtaMeter (const juce::String& label, const PhaseFeed* feedToRead
 {
     for (auto* p : { &area, &line, &peak })
         p->preallocateSpace (3 * (RtaAnalysis::kMaxColumns + 4));
+    shownCurve.reserve ((size_t) RtaAnalysis::kMaxColumns);
+    shownPeaks.reserve ((size_t) RtaAnalysis::kMaxColumns);
 }
 
 LabRtaMeter::~LabRtaMeter() = default;
@@ -49,29 +52,68 @@ juce::Rectangle<float> LabRtaMeter::plotArea (juce::Rectangle<float> body) noexc
     return { body.getX(), body.getY() + 2.0f, body.getWidth(), ph };
 }
 
-void LabRtaMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
+bool LabRtaMeter::takeReadings()
+{
+    const auto plot = plotArea (bodyArea());
+    if (plot.isEmpty() || feed == nullptr)
+        return false;
+
+    const int columns = RtaAnalysis::columnsForWidth (plot.getWidth());
+    // Digital silence gives the same levels on every step: once a step over it
+    // has changed nothing, every later one would change nothing either.
+    bool silent = true;
+    for (int i = 0; i < PhaseFeed::kSize && silent; ++i)
+        silent = feed->leftAt (i) == 0.0f && feed->rightAt (i) == 0.0f;
+    if (silent && restingOnSilence && (int) shownCurve.size() == columns)
+        return false;
+
+    analyse (columns);
+
+    // The curves change the picture only when a column moves: a silent feed
+    // settles at the floor (the release converges in float) and then stops
+    // repainting.
+    const auto& smoothed = analysis.getSmoothedColumns();
+    const auto& peaks = analysis.getPeakColumns();
+    const bool unchanged = smoothed == shownCurve && peaks == shownPeaks;
+    restingOnSilence = silent && unchanged;
+    if (unchanged)
+        return false;
+
+    shownCurve = smoothed;
+    shownPeaks = peaks;
+    // A stroke's mitred joint may reach three of its thicknesses past its
+    // point (a sharp valley pointing below the floor), and the antialiasing
+    // a pixel more.
+    repaint (plot.expanded (3.2f * kCurveThickness + 1.0f).getSmallestIntegerContainer());
+    return true;
+}
+
+void LabRtaMeter::paintStatic (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
 {
     const auto plot = plotArea (body);
     if (plot.isEmpty())
         return;
 
-    analyse (RtaAnalysis::columnsForWidth (plot.getWidth()));
-
     g.setColour (juce::Colour (0xff050805).withAlpha (0.82f));
     g.fillRect (plot);
 
-    const auto accent = p.accent;
-    g.setColour (accent.withAlpha (0.16f));
+    g.setColour (p.accent.withAlpha (0.16f));
     for (float hz : { 100.0f, 1000.0f, 10000.0f })
         g.drawVerticalLine (juce::roundToInt (freqX (plot, hz)), plot.getY(), plot.getBottom());
 
     g.setColour (kPhosphor.withAlpha (0.1f));
     for (float db : { -18.0f, -42.0f, -66.0f })
         g.drawHorizontalLine (juce::roundToInt (levelY (plot, db)), plot.getX(), plot.getRight());
+}
 
-    const auto& smoothed = analysis.getSmoothedColumns();
-    const auto& peaks = analysis.getPeakColumns();
-    const int n = (int) smoothed.size();
+void LabRtaMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
+{
+    const auto plot = plotArea (body);
+    if (plot.isEmpty())
+        return;
+
+    const auto accent = p.accent;
+    const int n = (int) juce::jmin (shownCurve.size(), shownPeaks.size());
     if (n >= 2)
     {
         area.clear();
@@ -82,8 +124,8 @@ void LabRtaMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p,
         for (int i = 0; i < n; ++i)
         {
             const float x = plot.getX() + (float) i * step;
-            const float y = levelY (plot, smoothed[(size_t) i]);
-            const float yp = levelY (plot, peaks[(size_t) i]);
+            const float y = levelY (plot, shownCurve[(size_t) i]);
+            const float yp = levelY (plot, shownPeaks[(size_t) i]);
             area.lineTo (x, y);
             if (i == 0)
             {
@@ -102,7 +144,7 @@ void LabRtaMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p,
         g.setColour (kPhosphor.withAlpha (0.26f));
         g.fillPath (area);
         g.setColour (kPhosphor);
-        g.strokePath (line, juce::PathStrokeType (1.2f));
+        g.strokePath (line, juce::PathStrokeType (kCurveThickness));
         g.setColour (accent.withAlpha (0.85f));
         g.strokePath (peak, juce::PathStrokeType (1.0f));
     }

@@ -16,6 +16,30 @@ void LabTile::setPalette (const cvn::shell::Palette* newPalette)
     repaint();
 }
 
+void LabTile::setBackdrop (juce::Colour colour)
+{
+    backdrop = colour;
+    setOpaque (colour.isOpaque());
+    staticLayerChanged();
+}
+
+bool LabTile::timerTick()
+{
+    return takeReadings();
+}
+
+void LabTile::staticLayerChanged()
+{
+    staticLayer = {};
+    repaint();
+}
+
+juce::Rectangle<float> LabTile::bodyArea() const noexcept
+{
+    const auto c = contentArea (getLocalBounds().toFloat(), sideMargin);
+    return c.withTrimmedTop (titleHeight (c));
+}
+
 juce::Rectangle<float> LabTile::contentArea (juce::Rectangle<float> b, float margin) noexcept
 {
     return { b.getX() + margin, b.getY() + 5.0f, juce::jmax (0.0f, b.getWidth() - 2.0f * margin),
@@ -43,9 +67,39 @@ void LabTile::mouseUp (const juce::MouseEvent& e)
 void LabTile::paint (juce::Graphics& g)
 {
     if (palette == nullptr)
+    {
+        // Nothing of the tile's own; an opaque tile still owes its area.
+        if (isOpaque())
+            g.fillAll (backdrop);
         return;
+    }
 
-    const auto& p = *palette;
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const LayerKey key { getWidth(), getHeight(), pixelScale, palette, hover };
+    if (staticLayer.isNull() || ! (key == layerKey))
+    {
+        // At the screen's own pixel density, so that the copy is sharp. On a
+        // backdrop the image is opaque: copied without blending, and the
+        // corners outside the rounded panel hold the backdrop as beneath it.
+        const bool opaque = isOpaque();
+        staticLayer = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB,
+                                   juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale)),
+                                   juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale)), true,
+                                   juce::SoftwareImageType());
+        juce::Graphics lg (staticLayer);
+        if (opaque)
+            lg.fillAll (backdrop);
+        lg.addTransform (juce::AffineTransform::scale (pixelScale));
+        drawStaticLayer (lg, *palette);
+        layerKey = key;
+    }
+
+    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / pixelScale));
+    paintContent (g, *palette, bodyArea());
+}
+
+void LabTile::drawStaticLayer (juce::Graphics& g, const cvn::shell::Palette& p)
+{
     const auto b = getLocalBounds().toFloat();
 
     g.setColour (p.panel);
@@ -66,7 +120,7 @@ void LabTile::paint (juce::Graphics& g)
     const float q = juce::jmin (c.getWidth(), 11.0f);
     drawQrGlyph (g, { c.getRight() - q, c.getY(), q, t });
 
-    paintContent (g, p, c.withTrimmedTop (t));
+    paintStatic (g, p, c.withTrimmedTop (t));
 }
 
 void LabTile::drawQrGlyph (juce::Graphics& g, juce::Rectangle<float> r) const

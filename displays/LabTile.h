@@ -13,10 +13,18 @@ namespace cvn::meters
     glyph at its right end, and a click that runs `onClick` (the editor shows
     the QR link of the tile's meter route with it).
 
-    A tile kind derives from this and draws its own content below the title row
-    in `paintContent`. Tiles read their values when they paint and own no
-    timer: the editor repaints them. Until a palette is set a tile draws
-    nothing at all, not even its background, but still reacts to clicks.
+    A tile kind derives from this and draws its own content below the title row.
+    Tiles own no timer: on each editor tick `timerTick` lets the kind take its
+    readings, and the tile repaints (only its own area) when they change what
+    it shows. Painting only draws the readings taken, so a paint never moves a
+    picture on and any number of paints of one state give the same pixels.
+
+    What does not move with the readings (the frame, the title, the QR glyph
+    and whatever the kind adds in `paintStatic`) is drawn once into an image
+    and copied in every later paint, until the size, the palette, the hover,
+    the screen's pixel scale or an input of the kind's (`staticLayerChanged`)
+    changes. Until a palette is set a tile draws nothing at all, not even its
+    background, but still reacts to clicks.
 
     Message thread only. */
 class LabTile : public juce::Component
@@ -34,6 +42,20 @@ public:
         cvn::shell::palettes() live for the program). Null draws nothing. */
     void setPalette (const cvn::shell::Palette* newPalette);
     const cvn::shell::Palette* getPalette() const noexcept { return palette; }
+
+    /** Message thread: the colour the tile sits on. Given an opaque one, the
+        tile paints it in its rounded corners and is opaque, so that its parent
+        is not painted beneath it when only the tile changes. */
+    void setBackdrop (juce::Colour colour);
+
+    /** Message thread, once per editor tick (60 Hz): takes this frame's
+        readings and repaints what they change. Returns whether anything was
+        repainted. */
+    bool timerTick();
+
+    /** Message thread: forgets the kept image of the static layer, so that the
+        next paint draws it afresh (which gives the same pixels). */
+    void dropStaticLayer() noexcept { staticLayer = {}; }
 
     /** Message thread: the tile title. */
     const juce::String& getLabel() const noexcept { return label; }
@@ -56,15 +78,51 @@ public:
     void drawQrGlyph (juce::Graphics& g, juce::Rectangle<float> r) const;
 
 protected:
-    /** Draws the tile kind's content into `body`, the part of the content
-        rectangle below the title row (may be empty). Only called with a palette. */
+    /** The part of the content rectangle below the title row (may be empty). */
+    juce::Rectangle<float> bodyArea() const noexcept;
+
+    /** Takes this tick's readings into what paintContent draws, and repaints
+        the parts of the tile (or all of it) whose picture they change. Returns
+        whether it repainted anything. */
+    virtual bool takeReadings() = 0;
+
+    /** Draws the kind's parts that do not move with the readings (kept in the
+        static layer, beneath paintContent). Only called with a palette. */
+    virtual void paintStatic (juce::Graphics&, const cvn::shell::Palette&, juce::Rectangle<float> /*body*/) {}
+
+    /** Draws the tile kind's moving content into the body over the static
+        layer, from the readings last taken. Only called with a palette. */
     virtual void paintContent (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body) = 0;
 
+    /** Message thread: an input of paintStatic has changed (the layer is
+        drawn again at the next paint); repaints the tile. */
+    void staticLayerChanged();
+
 private:
+    void drawStaticLayer (juce::Graphics&, const cvn::shell::Palette&);
+
     juce::String label;
     float sideMargin;
     const cvn::shell::Palette* palette = nullptr;
     bool hover = false;
+    juce::Colour backdrop;
+
+    // What the kept image was drawn for.
+    struct LayerKey
+    {
+        int width = 0, height = 0;
+        float pixelScale = 0.0f;
+        const cvn::shell::Palette* palette = nullptr;
+        bool hover = false;
+
+        bool operator== (const LayerKey& o) const noexcept
+        {
+            return width == o.width && height == o.height && pixelScale == o.pixelScale && palette == o.palette
+                   && hover == o.hover;
+        }
+    };
+    juce::Image staticLayer;
+    LayerKey layerKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabTile)
 };

@@ -104,8 +104,8 @@ std::vector<SlateLabel> layoutSlateLabels (const SlateGeometry& geo)
     return labels;
 }
 
-void drawSlateVU (juce::Graphics& g, juce::Rectangle<float> bounds, float vu, const juce::String& channel,
-                  float referenceLevel, const SlatePalette& p, bool hangingNeedle)
+void drawSlateFace (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& channel,
+                    float referenceLevel, const SlatePalette& p, bool hangingNeedle)
 {
     const SlateGeometry geo (bounds, hangingNeedle);
     const auto& plate = geo.plate;
@@ -115,7 +115,6 @@ void drawSlateVU (juce::Graphics& g, juce::Rectangle<float> bounds, float vu, co
     // Everything placed along the centre line sits near the pivot's far side:
     // low on the plate with the hanging needle, high when mirrored.
     const float badgeY = plate.getY() + (hangingNeedle ? 0.88f : 0.12f) * ph;
-
     g.setColour (p.bezel);
     g.fillRoundedRectangle (bounds, 4.0f);
 
@@ -145,7 +144,7 @@ void drawSlateVU (juce::Graphics& g, juce::Rectangle<float> bounds, float vu, co
     g.drawRoundedRectangle (plate, 3.0f, 1.0f);
 
     {
-        // The scale, labels, captions and needle stay inside the plate.
+        // The scale, labels and captions stay inside the plate.
         juce::Graphics::ScopedSaveState clipState (g);
         g.reduceClipRegion (plate.toNearestInt());
 
@@ -210,9 +209,26 @@ void drawSlateVU (juce::Graphics& g, juce::Rectangle<float> bounds, float vu, co
                     juce::Justification::centredLeft, false);
         g.drawText (channel, juce::Rectangle<int> ((int) (plate.getRight() - 6.0f - (float) channelW), captionY, channelW, captionH),
                     juce::Justification::centredRight, false);
+    }
+}
+
+juce::Point<float> slateNeedleTip (juce::Rectangle<float> bounds, float vu, bool hangingNeedle) noexcept
+{
+    const SlateGeometry geo (bounds, hangingNeedle);
+    return geo.point (slateScaleFraction (vu), geo.radius + 0.14f * geo.plate.getHeight());
+}
+
+void drawSlateNeedle (juce::Graphics& g, juce::Rectangle<float> bounds, float vu, const SlatePalette& p, bool hangingNeedle)
+{
+    const SlateGeometry geo (bounds, hangingNeedle);
+    {
+        // The needle enters through the plate's edge: clipped to the plate
+        // exactly as the scale is.
+        juce::Graphics::ScopedSaveState clipState (g);
+        g.reduceClipRegion (geo.plate.toNearestInt());
 
         const auto pivot = juce::Point<float> (geo.cx, geo.cy);
-        const auto tip = geo.point (slateScaleFraction (vu), R + 0.14f * ph);
+        const auto tip = slateNeedleTip (bounds, vu, hangingNeedle);
         g.setColour (juce::Colours::black.withAlpha (p.backlit ? 0.35f : 0.18f));
         g.drawLine ({ pivot.translated (1.5f, 1.5f), tip.translated (1.5f, 1.5f) }, 2.2f);
         g.setColour (p.needle);
@@ -227,5 +243,12 @@ void drawSlateVU (juce::Graphics& g, juce::Rectangle<float> bounds, float vu, co
         g.setColour (juce::Colours::black);
         g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (cap));
     }
+}
+
+void drawSlateVU (juce::Graphics& g, juce::Rectangle<float> bounds, float vu, const juce::String& channel,
+                  float referenceLevel, const SlatePalette& p, bool hangingNeedle)
+{
+    drawSlateFace (g, bounds, channel, referenceLevel, p, hangingNeedle);
+    drawSlateNeedle (g, bounds, vu, p, hangingNeedle);
 }
 } // namespace cvn::master::faces

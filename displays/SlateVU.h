@@ -66,6 +66,22 @@ struct SlateLabel
     important numbers first. */
 std::vector<SlateLabel> layoutSlateLabels (const SlateGeometry& geometry);
 
+/** Any thread drawing into its own image: the dial without its needle, i.e.
+    everything of drawSlateVU that does not move with the reading. A caller
+    that keeps this in an image and draws drawSlateNeedle over it each frame
+    gets the same pixels as drawSlateVU. */
+void drawSlateFace (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& channel,
+                    float referenceLevel, const SlatePalette& palette, bool hangingNeedle);
+
+/** Any thread drawing into its own image: the needle at `vu` with its shadow,
+    clipped to the plate, and the pivot cap of a hanging needle. */
+void drawSlateNeedle (juce::Graphics& g, juce::Rectangle<float> bounds, float vu, const SlatePalette& palette,
+                      bool hangingNeedle);
+
+/** Where the needle's tip lies for a reading (outside the plate: the visible
+    needle ends at the plate's edge, but the tip moves with the angle). */
+juce::Point<float> slateNeedleTip (juce::Rectangle<float> bounds, float vu, bool hangingNeedle) noexcept;
+
 /** Message thread (any thread drawing into its own image): draws one VU dial
     into `bounds` with the needle at `vu`, the channel caption bottom right and
     "RMS <reference level>" bottom left. Holds no state. */

@@ -93,6 +93,8 @@ ZarnellEditor::ZarnellEditor (ZarnellProcessor& p)
                 editor->calReadout->openTypeIn();
         });
 
+    // The editor fills its whole area itself: nothing beneath it is painted.
+    setOpaque (true);
     startTimerHz (60);
     setResizable (true, true);
     setResizeLimits (730, 380, 4380, 2280);
@@ -137,10 +139,23 @@ void ZarnellEditor::createTiles()
             continue;
         addAndMakeVisible (tile);
         tile->setPalette (&cvn::shell::palettes()[0]);
+        // Opaque on the window's backdrop: a tile that changes repaints
+        // itself alone, without the editor beneath it.
+        tile->setBackdrop (kBackdrop);
     }
 
     for (auto* vu : { vuLeftTile.get(), vuRightTile.get() })
+    {
+        vu->setTraditionalFace (processor.meterFace.load() == 1);
         vu->setReferenceLevel (processor.referenceLevel.load());
+    }
+    rtaTile->setSampleRate (processor.getSampleRateInUse());
+
+    // The first picture shows the readings as they are, not as they were
+    // before the first tick.
+    for (auto* tile : tiles())
+        if (tile != nullptr)
+            tile->timerTick();
 
     // Each tile's click shows the QR link of the close-up page of its meter.
     auto qrRequest = [this] (const char* path, const char* title)
@@ -379,8 +394,15 @@ void ZarnellEditor::showQrFor (const juce::String& path, const juce::String& tit
 //==============================================================================
 void ZarnellEditor::timerCallback()
 {
+    // Every part decides for itself whether this tick changes its picture and
+    // repaints only its own area then: with nothing changing on screen,
+    // nothing is painted at all.
     transformAbsorbed = false;
+
+    const float alphaBefore = taglineAlpha;
     taglineAlpha = cvn::legacy::fadeTaglineStep (taglineAlpha);
+    if (taglineAlpha != alphaBefore)   // italic glyphs lean a little past the tagline's area
+        repaint (cvn::legacy::taglineArea (layoutScale, hud.getX()).expanded (juce::roundToInt (6.0f * layoutScale) + 1));
 
     vuPanel.setLevels (processor.vuL.load(), processor.vuR.load(), processor.peakL.load(), processor.peakR.load(),
                        processor.referenceLevel.load(), processor.rmsL.load(), processor.rmsR.load());
@@ -392,8 +414,7 @@ void ZarnellEditor::timerCallback()
     {
         if (vu == nullptr)
             continue;
-        vu->traditionalFace = traditional;
-        vu->repaint();
+        vu->setTraditionalFace (traditional);
         vu->setReferenceLevel (processor.referenceLevel.load());
     }
 
@@ -403,11 +424,32 @@ void ZarnellEditor::timerCallback()
                              processor.transportPlaying.load());
     loudnessPanel.timerTick();
 
+    // The two panels are hidden in this window; should one be shown, it
+    // follows every tick as before (a hidden component ignores a repaint).
+    vuPanel.repaint();
+    loudnessPanel.repaint();
+
+    // A device may change its rate with the editor open (a standalone set
+    // from 48 to 96 kHz): the spectrum's frequency axis follows it.
+    if (rtaTile != nullptr)
+        rtaTile->setSampleRate (processor.getSampleRateInUse());
+
+    for (auto* tile : tiles())
+        if (tile != nullptr)
+            tile->timerTick();
+
     historyGraph.setTarget (processor.targetLUFS.load());
+    historyGraph.timerTick();
 
     followProcessorSettings();
+}
 
-    repaint();
+void ZarnellEditor::dropKeptImages()
+{
+    for (auto* tile : tiles())
+        if (tile != nullptr)
+            tile->dropStaticLayer();
+    historyGraph.dropKeptImages();
 }
 
 void ZarnellEditor::followProcessorSettings()

@@ -43,9 +43,14 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
-    /** Message thread, 60 Hz: passes the face settings to the VU tiles, dims
-        the tagline and repaints the editor. */
+    /** Message thread, 60 Hz: feeds the tiles, panels and graph, dims the
+        tagline, and lets each of them repaint its own area when its picture
+        changes (the editor is never repainted whole from here). */
     void timerCallback() override;
+
+    /** Message thread: forgets every kept image of the tiles and the graph, so
+        that the next paint draws all of it afresh. */
+    void dropKeptImages();
 
     /** Message thread: covers the editor with the QR code of the server address
         followed by `path` (a meter route such as "/m/vu"), headed by `title`. */

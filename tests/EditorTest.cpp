@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace zarnell::test;
 namespace layout = cvn::shell::layout;
 
@@ -111,12 +114,12 @@ TEST_F (Editor, TimerPassesFaceAndReferenceToTheVuTilesAndDimsTheTagline)
     for (auto slot : { layout::vuLeft, layout::vuRight })
     {
         auto* tile = dynamic_cast<cvn::meters::LabVuMeter*> (editor->getTile (slot));
-        EXPECT_FALSE (tile->traditionalFace);
+        EXPECT_FALSE (tile->isTraditionalFace());
         EXPECT_FLOAT_EQ (tile->getReferenceLevel(), -14.0f);
     }
     processor->meterFace = 1;
     editor->timerCallback();
-    EXPECT_TRUE (vu->traditionalFace);
+    EXPECT_TRUE (vu->isTraditionalFace());
 
     for (int i = 0; i < 200; ++i)
         editor->timerCallback();
@@ -145,6 +148,7 @@ TEST_F (Editor, ScreenshotsWithLiveReadings)
     {
         SCOPED_TRACE (shot.name);
         editor->setSize (shot.w, shot.h);
+        editor->timerCallback();   // the tiles take their readings at the new size
         const auto image = render (*editor);
         saveArtefact (image, shot.name);
 
@@ -167,4 +171,39 @@ TEST_F (Editor, ScreenshotsWithLiveReadings)
             saveArtefact (render (*tile), "tile_" + tile->getLabel().replaceCharacters (" /", "__").toLowerCase());
 
     processor->referenceLevel = -10.0f;
+}
+
+TEST_F (Editor, TheSpectrumFollowsTheSampleRateOfTheOpenEditor)
+{
+    // A device that changes from 48 to 96 kHz with the editor open: a 1 kHz
+    // tone must stay on the 1k line, not drop an octave.
+    auto editor = openEditor();
+    editor->stopTimer();
+    auto* rta = dynamic_cast<cvn::meters::LabRtaMeter*> (editor->getTile (layout::rta));
+    ASSERT_NE (rta, nullptr);
+
+    auto loudestColumnHz = [&] {
+        const auto& cols = rta->getShownCurve();
+        const auto k = (size_t) (std::max_element (cols.begin(), cols.end()) - cols.begin());
+        // The centre of column k of n on 20 Hz .. 20 kHz.
+        return 20.0 * std::pow (1000.0, ((double) k + 0.5) / (double) cols.size());
+    };
+
+    for (double rate : { 48000.0, 96000.0, 44100.0 })
+    {
+        SCOPED_TRACE (rate);
+        processor->prepareToPlay (rate, 1024);
+        juce::AudioBuffer<float> block (2, 1024);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 8; ++b)
+        {
+            for (int i = 0; i < 1024; ++i)
+                for (int c = 0; c < 2; ++c)
+                    block.setSample (c, i, sine (0.5, 1000.0, rate, b * 1024 + i));
+            processor->processBlock (block, midi);
+            editor->timerCallback();
+        }
+        EXPECT_NEAR (std::log2 (loudestColumnHz() / 1000.0), 0.0, 0.1) << "octaves from 1 kHz";
+    }
+    processor->prepareToPlay (48000.0, 512);
 }

@@ -120,6 +120,22 @@ TEST_F (EditorOnScreen, OpeningAndClosingTwentyTimesLeavesNothingBehind)
         juce::Graphics g (scratch);
         for (const auto& phrase : cvn::legacy::meterPhrases())
             cvn::legacy::drawTagline (g, phrase, 1.0f, juce::Colours::green, 1.0f, 868);
+
+        // JUCE's glyph cache adds slots whenever misses outweigh hits, and an
+        // editor that repaints only what changes draws few glyphs to hit with:
+        // it could grow in the middle of the measurement. Cycling many more
+        // glyphs than it holds grows it once, now, past what an editor uses.
+        juce::String ascii;
+        for (juce::juce_wchar c = 32; c < 127; ++c)
+            ascii += juce::String::charToString (c);
+        for (int round = 0; round < 30; ++round)
+            for (float height = 9.0f; height < 40.0f; height += 3.0f)
+                for (const auto& font : { cvn::shell::mono (height, true), cvn::shell::mono (height, false),
+                                          juce::Font (height, juce::Font::bold), juce::Font (height, juce::Font::italic) })
+                {
+                    g.setFont (font);
+                    g.drawSingleLineText (ascii, 0, 40);
+                }
     }
     // Caches keyed by the live readings' text (glyph runs of changing numbers)
     // keep settling for a while; a leak grows without end, so measure a second

@@ -210,6 +210,7 @@ TEST (HistoryGraph, TracesCoverOnlyTheEntriesThereAre)
         auto store = storeWith (r.entries);
         Graph g (store.get());
         g.graph.setTarget (-10.0f);
+        g.graph.timerTick();
         const auto image = render (g.graph, juce::Colours::black);
         saveArtefact (image, "history_graph_" + juce::String (r.entries) + "_entries");
 
@@ -242,6 +243,7 @@ TEST (HistoryGraph, TracesFollowNewEntriesAndTheWindow)
     Graph g (store.get());
     auto leftEnd = [&g]
     {
+        g.graph.timerTick();
         const auto image = render (g.graph, juce::Colours::black);
         const int row = (int) g.graph.lufsToY (-20.0f);
         for (int x = 58; x < 1430; ++x)
@@ -492,10 +494,6 @@ TEST_F (EditorWithLiveTiles, HistoryGraphWiringAndScreenshotsOfAProgramme)
                 processor->history.append (processor->momentary.load(), processor->shortTerm.load(),
                                            processor->integrated.load(), processor->truePeakMax.load());
             editor->timerCallback();
-            // The tiles analyse and fade only as they paint: the last second of
-            // each passage is painted frame by frame, like the editor would.
-            if (f >= frames - 60)
-                render (*editor);
         }
 
         SCOPED_TRACE (passage.name);

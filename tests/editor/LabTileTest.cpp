@@ -74,10 +74,10 @@ TEST (LabVuTile, ReadoutAndPinnedNeedle)
     LabVuMeter tile ("VU L", &v);
     tile.setSize (238, 236);
     tile.setPalette (&green());
+    tile.timerTick();
     const auto pinned = render (tile);
     v = -20.0f;
-    EXPECT_EQ (countPixels (pinned, pinned.getBounds(), juce::Colours::transparentBlack),
-               countPixels (render (tile), pinned.getBounds(), juce::Colours::transparentBlack));
+    EXPECT_FALSE (tile.timerTick()) << "a pinned needle does not move";
     const auto atMinus20 = render (tile);
     int differing = 0;
     for (int y = 0; y < 236; ++y)
@@ -86,6 +86,7 @@ TEST (LabVuTile, ReadoutAndPinnedNeedle)
     EXPECT_EQ (differing, 0) << "-35 draws exactly as -20";
 
     v = -19.96f;
+    EXPECT_TRUE (tile.timerTick()) << "the needle moves, the readout does not";
     const auto justAbove = render (tile);
     differing = 0;
     for (int y = 0; y < 236; ++y)
@@ -103,9 +104,10 @@ TEST (LabVuTile, FacesFollowTheSettingAndTooSmallFacesAreLeftOut)
 
     // The face starts 5 + 18 + 2 below the top, 6 in from the left.
     const juce::Point<int> onPlate (30, 40);
-    tile.traditionalFace = true;
+    tile.setTraditionalFace (true);
+    tile.timerTick();
     EXPECT_LE (colourDistance (render (tile).getPixelAt (onPlate.x, onPlate.y), cvn::master::faces::SlatePalette().face), 40);
-    tile.traditionalFace = false;
+    tile.setTraditionalFace (false);
     const auto md = cvn::master::faces::cvnPalette (green().accent);
     EXPECT_LE (colourDistance (render (tile).getPixelAt (onPlate.x, onPlate.y), md.face), 40);
 
@@ -144,6 +146,7 @@ TEST (LabNumberTile, FormatsAndWarnColour)
         tile.firstSubValue = &tp;
         tile.setSize (145, 236);
         tile.setPalette (&green());
+        tile.timerTick();
         const auto image = render (tile);
         // The main value takes 52 % of the 208 units below the title: 23 .. 131.
         const juce::Rectangle<int> main (9, 23, 127, 108);

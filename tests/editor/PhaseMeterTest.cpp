@@ -41,6 +41,7 @@ TEST (Goniometer, SignalsPlotAlongTheirAxes)
         LabPhaseMeter tile ("PHASE", &feed);
         tile.setPalette (&green());
         tile.setSize (215, 236);
+        EXPECT_TRUE (tile.timerTick());
         saveArtefact (render (tile, juce::Colours::black), juce::String ("tile_phase_") + juce::String (row.name).replace (" ", "_"));
 
         const auto& glow = tile.getAfterglow();
@@ -96,6 +97,7 @@ TEST (CorrelationBar, MarkerValueAndColour)
         EXPECT_EQ (LabPhaseMeter::formatCorrelation (row.c), row.text);
 
         feed.correlation = row.c;
+        tile.timerTick();
         const auto image = render (tile);
         const int mx = (int) std::round (row.markerX);
         const auto expected = row.warn ? green().warn : green().accent;
@@ -114,6 +116,7 @@ TEST (PhaseTile, TooSmallForATargetDrawsOnlyTheFrame)
     LabPhaseMeter tile ("PHASE", &feed);
     tile.setPalette (&green());
     tile.setSize (215, 50);   // 22 units below the title: a target needs 24
+    EXPECT_FALSE (tile.timerTick());
     const auto image = render (tile);
 
     EXPECT_FALSE (tile.getAfterglow().isValid());

@@ -117,7 +117,7 @@ TEST (RtaMaths, ColumnsFollowThePlotWidth)
         LabRtaMeter tile ("RTA", &feed);
         tile.setPalette (&cvn::shell::palettes()[0]);
         tile.setSize (r.w, r.h);
-        render (tile);
+        tile.timerTick();
         EXPECT_EQ (tile.getAnalysis().getRawColumns().size(), r.columns);
     }
 }
@@ -158,6 +158,7 @@ TEST (RtaTile, SinePeakIsDrawnAtTheOneKilohertzLine)
     LabRtaMeter tile ("RTA", &feed);
     tile.setPalette (&cvn::shell::palettes()[0]);
     tile.setSize (200, 236);
+    EXPECT_TRUE (tile.timerTick());
     const auto image = render (tile, juce::Colours::black);
     saveArtefact (image, "tile_rta_1k_sine");
 
