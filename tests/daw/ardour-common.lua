@@ -20,9 +20,10 @@ function M.set_control (control, value)
 		"control " .. control:name () .. " did not take the value " .. tostring (value))
 end
 
-function M.signal (dir, name)
+-- Writes the marker file `name` in `dir`, holding `content` if given.
+function M.signal (dir, name, content)
 	local f = assert (io.open (dir .. "/" .. name, "w"))
-	f:write ("1")
+	f:write (content or "1")
 	f:close ()
 end
 
@@ -37,6 +38,14 @@ function M.wait_for (dir, name, seconds)
 		sleep (0.1)
 	end
 	return false
+end
+
+-- Tells ardour-test.sh that the plug-in meters what it should (the marker
+-- `ready`) and waits while the script reads the meter server, until its
+-- marker `done` appears.
+function M.hand_over (dir, ready, done)
+	M.signal (dir, ready)
+	assert (M.wait_for (dir, done, 90), "ardour-test.sh never finished its readings")
 end
 
 -- Waits until `condition ()` holds, at most `seconds`.

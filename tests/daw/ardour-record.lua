@@ -31,8 +31,7 @@ c.roll ()
 assert (c.wait_until (function () return Session:actively_recording () end, 10), "Ardour does not record")
 print ("recording")
 
-c.signal (signals, "recording")
-assert (c.wait_for (signals, "recorded", 90), "ardour-test.sh never finished its readings")
+c.hand_over (signals, "recording", "recorded")
 c.stop ()
 
 -- Played back from now on: the recorded take, not the inputs.

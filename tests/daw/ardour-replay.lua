@@ -21,7 +21,6 @@ assert (track:monitoring_control ():get_value () == ARDOUR.MonitorChoice.Monitor
 Session:goto_start (false)
 c.roll ()
 print ("replaying")
-c.signal (signals, "replaying")
-assert (c.wait_for (signals, "replayed", 90), "ardour-test.sh never finished its readings")
+c.hand_over (signals, "replaying", "replayed")
 c.stop ()
 quit ()

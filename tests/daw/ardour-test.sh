@@ -17,6 +17,13 @@
 # 3. ardour7-export renders both snapshots: the render through the plug-in
 #    must equal, sample for sample, the render without it and (away from the
 #    region's fades) the recorded take, and hold the sine.
+# 4. Another session, in another Ardour process, holds a mono track with the
+#    plug-in and, for comparison, a stereo track with the plug-in whose two
+#    inputs are fed the mono track's input (see ardour-mono.lua). The mono
+#    track's meter must read the sine on both sides, and its momentary
+#    loudness must be what the plug-in's bus calls for: 3.01 dB below the
+#    stereo track's on a mono bus, the stereo track's when Ardour feeds the
+#    one channel to both inputs of a stereo bus.
 #
 # Ardour finds an LV2 plug-in on LV2_PATH, set to the folder the bundle was
 # built in. A VST3 plug-in must be in its cache first: the bundle is copied
@@ -113,10 +120,15 @@ finish_lua() { # log
     [ $status -eq 0 ] || { fail "ardour7-lua exited with $status"; exit 1; }
 }
 
+# The TCP ports the given process listens on: its plug-ins' meter servers.
+listening_ports() { # pid
+    ss -Hltnp | grep "pid=$1," | awk '{print $4}' | sed 's/.*://' | sort -u
+}
+
 # The one TCP port the given process listens on: the plug-in's meter server.
 server_port() { # pid
     local ports
-    ports="$(ss -Hltnp | grep "pid=$1," | awk '{print $4}' | sed 's/.*://' | sort -u)"
+    ports="$(listening_ports "$1")"
     if [ "$(printf '%s\n' "$ports" | grep -c .)" != 1 ]; then
         fail "Ardour (pid $1) should listen on exactly one port, the plug-in's; it listens on: ${ports:-none}"
         exit 1
@@ -148,6 +160,34 @@ expect_near() { # json, key, value, tolerance
         say "ok: $2 = $got (expected $3 +- $4)"
     else
         fail "$2 = $got, expected $3 +- $4"
+    fi
+}
+
+# "/data" once its momentary loudness holds still: two readings 0.5 s apart,
+# longer than the loudness window (0.4 s) and the RMS window (0.3 s), that
+# agree within 0.05 dB. The last reading when it never does.
+steady_data() { # port
+    local json before="" now
+    for _ in $(seq 1 60); do
+        json="$(data "$1" || true)"
+        now="$(field "$json" momentary 2> /dev/null || true)"
+        if [ -n "$now" ] && [ -n "$before" ] && near "$now" "$before" 0.05; then
+            break
+        fi
+        before="$now"
+        sleep 0.5
+    done
+    echo "$json"
+}
+
+expect_equal() { # json, key, other key
+    local a b
+    a="$(field "$1" "$2" 2> /dev/null || echo missing)"
+    b="$(field "$1" "$3" 2> /dev/null || echo missing)"
+    if [ "$a" != missing ] && [ "$a" = "$b" ]; then
+        say "ok: $2 = $3 = $a"
+    else
+        fail "$2 = $a and $3 = $b should be equal"
     fi
 }
 
@@ -252,6 +292,70 @@ for attempt in 1 2; do
         say "the renders disagree: rendering both again"
     fi
 done
+
+# 4. A mono track, next to a stereo track fed its input on both sides.
+start_lua "$work/mono.log" "$here/ardour-mono.lua" "$here/ardour-common.lua" \
+    "$work/mono-session" "$name-mono" "$plugin_type" "$plugin_id" "$signals"
+wait_for_marker mono "$work/mono.log" 60
+deadline=$((SECONDS + 30))
+until [ "$(listening_ports "$lua_pid" | grep -c .)" -ge 2 ] || [ $SECONDS -ge $deadline ]; do
+    sleep 0.1
+done
+ports="$(listening_ports "$lua_pid")"
+[ "$(printf '%s\n' "$ports" | grep -c .)" = 2 ] \
+    || { fail "Ardour should listen on two ports, the two plug-ins'; it listens on: $(echo ${ports:-none})"; exit 1; }
+say "the meter servers listen on ports $(echo $ports)"
+
+# The two plug-ins are told apart by their presets' reference levels: the
+# stereo track's "Broadcast EBU -23" (-18 dBFS), the mono track's "Default"
+# (-10 dBFS).
+stereo_json="" mono_json=""
+for p in $ports; do
+    json="$(steady_data "$p")"
+    case "$(field "$json" ref 2> /dev/null || true)" in
+        -18.0) stereo_json="$json" ;;
+        -10.0) mono_json="$json" ;;
+    esac
+done
+if [ -z "$stereo_json" ] || [ -z "$mono_json" ]; then
+    fail "the two meter servers are not the stereo track's (ref -18) and the mono track's (ref -10)"
+    exit 1
+fi
+say "stereo track's /data: $stereo_json"
+expect_sine "$stereo_json"
+
+# One channel measured once reads 3.01 dB below the same channel on both
+# sides of a stereo bus: the stereo track's loudness.
+stereo_loudness="$(field "$stereo_json" momentary)"
+mono_loudness="$(python3 -c 'import sys; print(round(float(sys.argv[1]) - 3.01, 2))' "$stereo_loudness")"
+wiring="$(cat "$signals/mono-wiring")"
+say "mono track's /data: $mono_json"
+say "Ardour feeds the plug-in's input pins on the mono track from: $wiring (\"-\": nothing)"
+expect_sine "$mono_json"
+expect_equal "$mono_json" rmsL rmsR
+expect_equal "$mono_json" peakL peakR
+expect_equal "$mono_json" vuL vuR
+case "$wiring" in
+    0)
+        # A mono bus: the plug-in measures its one channel once and shows it
+        # on both sides. Measured twice, it would read the stereo track's
+        # loudness; not measured, silence.
+        expect_near "$mono_json" momentary "$mono_loudness" 0.2
+        ;;
+    "0 0")
+        # Ardour 7, both formats: the plug-in keeps the stereo bus that LV2
+        # and VST3 offer by default, and Ardour feeds the track's channel to
+        # both of its inputs. It meters the same signal on both sides, as the
+        # stereo track does, and so reads the stereo track's loudness, not
+        # the 3.01 dB less of a mono bus.
+        expect_near "$mono_json" momentary "$stereo_loudness" 0.2
+        ;;
+    *)
+        fail "unexpected wiring of the mono track to the plug-in: $wiring"
+        ;;
+esac
+touch "$signals/mono-read"
+finish_lua "$work/mono.log"
 
 say "$((SECONDS - started)) s in all"
 if [ $failures -ne 0 ]; then
