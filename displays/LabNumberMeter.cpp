@@ -10,9 +10,9 @@ juce::Rectangle<int> rounded (float x, float y, float w, float h)
 }
 } // namespace
 
-LabNumberMeter::LabNumberMeter (const juce::String& label, const juce::String& unitText, std::atomic<float>* valueToShow,
+LabNumberMeter::LabNumberMeter (const juce::String& title, const juce::String& unitText, std::atomic<float>* valueToShow,
                                 int decimalPlaces)
-    : LabTile (label, 9.0f), unit (unitText), value (valueToShow), decimals (decimalPlaces)
+    : LabTile (title, 9.0f), unit (unitText), value (valueToShow), decimals (decimalPlaces)
 {
 }
 

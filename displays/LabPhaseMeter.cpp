@@ -17,8 +17,8 @@ constexpr int kDotStride = 6;          // every sixth pair: 342 dots a frame
 constexpr float kMaxGain = 12.5f;      // a quiet signal is enlarged at most this much
 } // namespace
 
-LabPhaseMeter::LabPhaseMeter (const juce::String& label, const PhaseFeed* feedToRead)
-    : LabTile (label, 6.0f), feed (feedToRead),
+LabPhaseMeter::LabPhaseMeter (const juce::String& title, const PhaseFeed* feedToRead)
+    : LabTile (title, 6.0f), feed (feedToRead),
       font13 (cvn::shell::mono (13.0f, true)), font14 (cvn::shell::mono (14.0f, true)), font16 (cvn::shell::mono (16.0f, true))
 {
 }
@@ -58,8 +58,8 @@ juce::String LabPhaseMeter::formatCorrelation (float c)
 
 juce::Colour LabPhaseMeter::accent() const noexcept
 {
-    const auto* palette = getPalette();
-    return palette != nullptr ? palette->accent : kPhosphor;
+    const auto* colours = getPalette();
+    return colours != nullptr ? colours->accent : kPhosphor;
 }
 
 bool LabPhaseMeter::takeReadings()

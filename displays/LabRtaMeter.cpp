@@ -25,8 +25,8 @@ float levelY (juce::Rectangle<float> plot, float db) noexcept
 }
 } // namespace
 
-LabRtaMeter::LabRtaMeter (const juce::String& label, const PhaseFeed* feedToRead, double sampleRate)
-    : LabTile (label, 6.0f), feed (feedToRead), analysis (sampleRate), labelFont (cvn::shell::mono (13.0f, true))
+LabRtaMeter::LabRtaMeter (const juce::String& title, const PhaseFeed* feedToRead, double sampleRate)
+    : LabTile (title, 6.0f), feed (feedToRead), analysis (sampleRate), labelFont (cvn::shell::mono (13.0f, true))
 {
     for (auto* p : { &area, &line, &peak })
         p->preallocateSpace (3 * (RtaAnalysis::kMaxColumns + 4));
@@ -155,13 +155,13 @@ void LabRtaMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p,
     g.setColour (accent.withAlpha (0.8f));
     g.setFont (labelFont);
     const float labelTop = plot.getBottom() - 14.0f;
-    auto label = [&] (const juce::String& text, float hz, float width)
+    auto frequencyLabel = [&] (const juce::String& text, float hz, float width)
     {
         g.drawText (text, juce::Rectangle<float> (freqX (plot, hz) - width / 2.0f, labelTop, width, 13.0f),
                     juce::Justification::centred, false);
     };
-    label (kLabel100, 100.0f, 32.0f);
-    label (kLabel1k, 1000.0f, 28.0f);
-    label (kLabel10k, 10000.0f, 32.0f);
+    frequencyLabel (kLabel100, 100.0f, 32.0f);
+    frequencyLabel (kLabel1k, 1000.0f, 28.0f);
+    frequencyLabel (kLabel10k, 10000.0f, 32.0f);
 }
 } // namespace cvn::meters

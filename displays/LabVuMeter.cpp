@@ -2,8 +2,8 @@
 
 namespace cvn::meters
 {
-LabVuMeter::LabVuMeter (const juce::String& label, std::atomic<float>* valueToShow)
-    : LabTile (label, 6.0f), value (valueToShow)
+LabVuMeter::LabVuMeter (const juce::String& title, std::atomic<float>* valueToShow)
+    : LabTile (title, 6.0f), value (valueToShow)
 {
 }
 
@@ -74,8 +74,8 @@ void LabVuMeter::paintStatic (juce::Graphics& g, const cvn::shell::Palette& p, j
     const auto face = faceArea (body);
     if (face.isEmpty())
         return;
-    const auto label = getLabel();
-    cvn::master::faces::drawSlateFace (g, face, label.substring (label.length() - 1), referenceLevel, slatePalette (p), true);
+    const auto name = getLabel();
+    cvn::master::faces::drawSlateFace (g, face, name.substring (name.length() - 1), referenceLevel, slatePalette (p), true);
 }
 
 void LabVuMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)

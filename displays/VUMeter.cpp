@@ -46,10 +46,10 @@ void VUMeterComponent::setLevels (float vuL, float vuR, float peakL, float peakR
     }
 }
 
-void VUMeterComponent::setSwitches (bool face, bool speed)
+void VUMeterComponent::setSwitches (bool traditionalFaceOn, bool traditionalSpeedOn)
 {
-    traditionalFace = face;
-    traditionalSpeed = speed;
+    traditionalFace = traditionalFaceOn;
+    traditionalSpeed = traditionalSpeedOn;
 }
 
 void VUMeterComponent::timerTick()
