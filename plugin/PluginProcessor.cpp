@@ -58,7 +58,16 @@ juce::String ZarnellProcessor::getServerAddress() const
 bool ZarnellProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& in = layouts.getMainInputChannelSet();
-    return in == layouts.getMainOutputChannelSet() && MeteredLayout::isSupported (in);
+    const auto& out = layouts.getMainOutputChannelSet();
+
+    // A stereo input into a mono output is what Ardour offers on a mono track
+    // with strict I/O: refused, JUCE's wrapper falls back to mono while the
+    // host goes on sending stereo, and the track falls silent. Accepted, the
+    // input is metered and its first channel passes through untouched.
+    if (in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::mono())
+        return true;
+
+    return in == out && MeteredLayout::isSupported (in);
 }
 
 void ZarnellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)

@@ -50,7 +50,9 @@ public:
 
     //==============================================================================
     const juce::String getName() const override { return "Zarnell"; }
-    /** Input equal to output, one of mono, stereo, 5.0 and 5.1 (see MeteredLayout). */
+    /** Input equal to output, one of mono, stereo, 5.0 and 5.1 (see
+        MeteredLayout); or a stereo input into a mono output (a mono track in
+        some hosts), metered as stereo. */
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     /** Audio thread (or while no block runs): sets the meters up for the bus
         layout, the host's rate and block size (allocates). */

@@ -156,9 +156,13 @@ TEST_F (Editor, ScreenshotsWithLiveReadings)
         // Title in the accent, and every tile's title row in the dim text colour.
         EXPECT_GT (countPixels (image, layout::scaled (s, 22, 8, 300, 42), juce::Colour (0xff00ff41), 40), 50);
         for (int i = 0; i < layout::numTiles; ++i)
+        {
             if (auto* tile = editor->getTile ((layout::Tile) i))
+            {
                 EXPECT_GT (countPixels (image, tile->getBounds().withHeight (24), cvn::shell::palettes()[0].textDim, 30), 10)
                     << tile->getLabel();
+            }
+        }
     }
 
     editor->setSize (1460, 760);

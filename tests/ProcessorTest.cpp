@@ -118,7 +118,7 @@ TEST (Processor, MonoAndSurroundBusesAreMeteredOnTheirOwnChannels)
     EXPECT_EQ (surround.peakL.load(), 0.0f);
 
     // What a host offers besides: refused.
-    EXPECT_FALSE (surround.setBusesLayout ({ { Set::stereo() }, { Set::mono() } }));
+    EXPECT_FALSE (surround.setBusesLayout ({ { Set::mono() }, { Set::stereo() } }));
     EXPECT_FALSE (surround.setBusesLayout ({ { Set::create7point1() }, { Set::create7point1() } }));
 }
 

@@ -505,9 +505,13 @@ TEST_F (EditorWithLiveTiles, HistoryGraphWiringAndScreenshotsOfAProgramme)
             musicCorrelation = c;
         EXPECT_GT (musicCorrelation, 0.3f);
         if (passage.kind == 1)
+        {
             EXPECT_LT (c, musicCorrelation - 0.2f) << "wider";
+        }
         if (passage.kind == 2)
+        {
             EXPECT_LT (c, -0.95f);
+        }
 
         auto* phase = dynamic_cast<cvn::meters::LabPhaseMeter*> (editor->getTile (layout::phase));
         auto* rta = dynamic_cast<cvn::meters::LabRtaMeter*> (editor->getTile (layout::rta));

@@ -122,7 +122,7 @@ TEST_F (HostBusLayouts, AcceptsMonoStereoAndSurroundAndRefusesTheRest)
         { Set::stereo(), Set::stereo(), true },
         { Set::create5point0(), Set::create5point0(), true },
         { Set::create5point1(), Set::create5point1(), true },
-        { Set::stereo(), Set::mono(), false },
+        { Set::stereo(), Set::mono(), true }, // a mono track with strict I/O in some hosts
         { Set::mono(), Set::stereo(), false },
         { Set::create7point1(), Set::create7point1(), false },
         { Set::stereo(), Set::create5point1(), false },
@@ -161,6 +161,34 @@ TEST_F (HostBusLayouts, AMonoBusIsMeasuredAsOneChannelOnBothNeedles)
     EXPECT_GT (numberIn (data, "vuL"), -20.0); // the needles moved
     EXPECT_NEAR (numberIn (data, "peakL"), -20.0, 0.05);
     EXPECT_EQ (numberIn (data, "peakL"), numberIn (data, "peakR"));
+    p.instance->releaseResources();
+}
+
+TEST_F (HostBusLayouts, AStereoInputIntoAMonoOutputIsMeteredAndPassesThrough)
+{
+    if (target().format != HostFormat::vst3)
+        GTEST_SKIP() << "JUCE's LV2 hosting offers the plug-in's own layout only";
+
+    Prepared p;
+    const auto before = listeningPortsOfThisProcess();
+    p.instance = createInstance();
+    ASSERT_NE (p.instance, nullptr);
+    ASSERT_TRUE (p.instance->setBusesLayout (layoutOf (Set::stereo(), Set::mono())));
+    p.instance->prepareToPlay (kSampleRate, kBlock);
+    const auto after = listeningPortsOfThisProcess();
+    ASSERT_EQ (after.size(), before.size() + 1);
+
+    // The sine on the left only, as such a host sends a mono track: measured
+    // as a stereo pair whose right side is silent, and passed on untouched.
+    for (const int port : after)
+        if (before.count (port) == 0)
+            p.port = port;
+    play (*p.instance, 2, 2.0, [] (int ch, int64_t i) { return ch == 0 ? sine997 (i, -20.0) : 0.0f; });
+    const auto data = readings (p.port);
+    ASSERT_TRUE (data.getDynamicObject() != nullptr);
+    EXPECT_NEAR (numberIn (data, "momentary"), -23.0, 0.1);
+    EXPECT_NEAR (numberIn (data, "peakL"), -20.0, 0.05);
+    EXPECT_EQ (numberIn (data, "peakR"), -100.0);
     p.instance->releaseResources();
 }
 
