@@ -27,7 +27,7 @@ public:
     /** The six window chips, in seconds, left to right. */
     static constexpr std::array<int, 6> kChipSecs { 30, 60, 120, 300, 600, 1800 };
     static constexpr int kMinSecs = 10;
-    static constexpr int kMaxSecs = 1800;
+    static constexpr int kMaxSecs = cvn::master::LoudnessHistory::kSeconds; // all the history holds
     /** How long a press on the type-in area must be held to open it. */
     static constexpr int kHoldMs = 350;
     static constexpr float kTargetLowest = -30.0f;

@@ -58,7 +58,8 @@ ZarnellEditor::ZarnellEditor (ZarnellProcessor& p)
     addAndMakeVisible (calCaption);
 
     using cvn::legacy::SettingsActions;
-    setUpKnob (calKnob, -24.0, 0.0, 0.0, processor.referenceLevel.load());
+    setUpKnob (calKnob, cvn::master::MeterSettings::kReferenceMin, cvn::master::MeterSettings::kReferenceMax, 0.0,
+               processor.referenceLevel.load());
     calKnob.onValueChange = [this] { settings.referenceChange ((float) calKnob.getValue()); };
     calStepper = std::make_unique<cvn::legacy::detail::ArrowKeyStepper> (calKnob);
     calKnob.addKeyListener (calStepper.get());
@@ -146,7 +147,7 @@ void ZarnellEditor::createTiles()
 
     for (auto* vu : { vuLeftTile.get(), vuRightTile.get() })
     {
-        vu->setTraditionalFace (processor.meterFace.load() == 1);
+        vu->setTraditionalFace (cvn::master::isTraditional (processor.meterFace.load()));
         vu->setReferenceLevel (processor.referenceLevel.load());
     }
     rtaTile->setSampleRate (processor.getSampleRateInUse());
@@ -406,10 +407,10 @@ void ZarnellEditor::timerCallback()
 
     vuPanel.setLevels (processor.vuL.load(), processor.vuR.load(), processor.peakL.load(), processor.peakR.load(),
                        processor.referenceLevel.load(), processor.rmsL.load(), processor.rmsR.load());
-    vuPanel.setSwitches (processor.meterFace.load() == 1, processor.vuSpeed.load() == 1);
+    vuPanel.setSwitches (cvn::master::isTraditional (processor.meterFace.load()), cvn::master::isTraditional (processor.vuSpeed.load()));
     vuPanel.timerTick();
 
-    const bool traditional = processor.meterFace.load() == 1;
+    const bool traditional = cvn::master::isTraditional (processor.meterFace.load());
     for (auto* vu : { vuLeftTile.get(), vuRightTile.get() })
     {
         if (vu == nullptr)
