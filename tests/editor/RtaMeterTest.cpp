@@ -69,7 +69,9 @@ TEST (RtaMaths, MidSignalLevelsAtTheOneKilohertzColumn)
         EXPECT_GE (loudest, row.lowestDb);
         EXPECT_LE (loudest, row.highestDb);
         if (row.highestDb > -72.0f)
+        {
             EXPECT_NEAR ((int) loudestColumn (cols), columnOf (1000.0, 100), 1);
+        }
     }
 }
 
