@@ -13,11 +13,17 @@ endfunction()
 # zarnell_juce_headers(target module...): compile a target of ours against the
 # headers of some JUCE modules, with the definitions the core library uses,
 # without their sources (the core library compiles those once).
+# Only those modules' folders are on its include path (through links in its
+# include root, see zarnell_include_root), so that including any other JUCE
+# module, the GUI's say, does not build.
 function(zarnell_juce_headers target)
+    set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
+    file(MAKE_DIRECTORY ${root})
     foreach(module IN LISTS ARGN)
-        target_include_directories(${target} PUBLIC $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
+        file(CREATE_LINK ${JUCE_MODULES_DIR}/${module} ${root}/${module} SYMBOLIC)
         target_compile_definitions(${target} PUBLIC $<TARGET_PROPERTY:${module},INTERFACE_COMPILE_DEFINITIONS>)
     endforeach()
+    target_include_directories(${target} PUBLIC ${root})
     target_compile_definitions(${target} PUBLIC ${ZARNELL_JUCE_DEFINITIONS})
     target_link_libraries(${target} PUBLIC juce::juce_recommended_config_flags)
     # Compiled as the core library is: its objects go into the plug-in's
