@@ -93,6 +93,7 @@ public:
 
         const auto cores = (int) std::max (1u, std::thread::hardware_concurrency());
         const int jobs = std::clamp (options.jobs > 0 ? options.jobs : cores, 1, (int) options.files.size());
+        measuring.truePeakThreads = jobs == 1; // the same figures either way
 
         std::vector<std::thread> workers;
         for (int j = 0; j < jobs; ++j)

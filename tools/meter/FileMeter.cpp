@@ -4,6 +4,7 @@
 #include <array>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace zarnell::meter
@@ -127,10 +128,12 @@ bool measureProgramme (Programme& programme, const Options& options, Measurement
     config.expectedSamples = programme.length;
     config.tenMillisecondSteps = true;
     config.seriesStepSeconds = options.series ? options.seriesStep : 0.0;
-    config.measureTruePeak = false; // on threads of its own, below
+    config.measureTruePeak = ! options.truePeakThreads; // else on threads of its own, below
     chain.configure (config);
     chain.prepare (programme.sampleRate, options.blockSize);
-    TruePeakThreads truePeak (chain.getConfiguration().numChannels);
+    std::optional<TruePeakThreads> truePeak;
+    if (options.truePeakThreads)
+        truePeak.emplace (chain.getConfiguration().numChannels);
 
     // Whole host blocks per chunk, so that every block but the last has the
     // size asked for.
@@ -149,7 +152,8 @@ bool measureProgramme (Programme& programme, const Options& options, Measurement
 
             const juce::AudioBuffer<float> view (pointers.data(), programme.channels, n);
             chain.process (view);
-            truePeak.append (view);
+            if (truePeak)
+                truePeak->append (view);
         }
 
         if (out.onChunk)
@@ -164,7 +168,8 @@ bool measureProgramme (Programme& programme, const Options& options, Measurement
     }
 
     out.readings = chain.getFigures();
-    out.readings.truePeakMax = truePeak.finish();
+    if (truePeak)
+        out.readings.truePeakMax = truePeak->finish();
     out.momentary = chain.getMomentarySeries();
     out.shortTerm = chain.getShortTermSeries();
     return true;

@@ -18,6 +18,9 @@ struct Options
     std::string reportPath;             // --report: one HTML file for the whole run
     std::string seriesCsvDir;           // --series-csv: t,momentary,short_term per file
     int jobs = 0;                       // files measured at once; 0: one per core
+    // Not an option: each channel's true peak on a thread of its own (one file
+    // at a time), or in-line (several files at once already fill the cores).
+    bool truePeakThreads = true;
 
     // Pass or fail: present when a target is given.
     std::optional<double> target;       // LUFS
