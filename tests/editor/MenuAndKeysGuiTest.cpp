@@ -22,10 +22,13 @@ juce::Component* menuWindow()
     return nullptr;
 }
 
-/** Puts an editor on screen, away from the pointer: hovering the history
-    graph would put its own text into the header display. */
+/** Puts an editor on screen, away from the pointer. Hovering the history
+    graph would put its own text into the header display, and where the
+    pointer is when a window maps or a menu closes is the X server's business,
+    so the graph's hover text is also kept out of the header here. */
 void showOnScreen (ZarnellEditor& editor)
 {
+    editor.getHistoryGraph().onHoverText = [] (const juce::String&) {};
     juce::Desktop::setMousePosition ({ 0, 0 });
     editor.setTopLeftPosition (40, 40);
     editor.addToDesktop (0);
