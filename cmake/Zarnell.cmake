@@ -10,6 +10,18 @@ function(zarnell_use_core target)
         $<TARGET_PROPERTY:Zarnell,COMPILE_DEFINITIONS>)
 endfunction()
 
+# _zarnell_link_into_root(target base folder...): links base/<folder> into the
+# target's own include root (build/include-roots/<target>/) and puts that root,
+# and nothing else of these folders' parents, on the target's include path.
+function(_zarnell_link_into_root target base)
+    set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
+    file(MAKE_DIRECTORY ${root})
+    foreach(folder IN LISTS ARGN)
+        file(CREATE_LINK ${base}/${folder} ${root}/${folder} SYMBOLIC)
+    endforeach()
+    target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
 # zarnell_juce_headers(target module...): compile a target of ours against the
 # headers of some JUCE modules, with the definitions the core library uses,
 # without their sources (the core library compiles those once).
@@ -17,13 +29,10 @@ endfunction()
 # include root, see zarnell_include_root), so that including any other JUCE
 # module, the GUI's say, does not build.
 function(zarnell_juce_headers target)
-    set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
-    file(MAKE_DIRECTORY ${root})
+    _zarnell_link_into_root(${target} ${JUCE_MODULES_DIR} ${ARGN})
     foreach(module IN LISTS ARGN)
-        file(CREATE_LINK ${JUCE_MODULES_DIR}/${module} ${root}/${module} SYMBOLIC)
         target_compile_definitions(${target} PUBLIC $<TARGET_PROPERTY:${module},INTERFACE_COMPILE_DEFINITIONS>)
     endforeach()
-    target_include_directories(${target} PUBLIC ${root})
     target_compile_definitions(${target} PUBLIC ${ZARNELL_JUCE_DEFINITIONS})
     target_link_libraries(${target} PUBLIC juce::juce_recommended_config_flags)
     # Compiled as the core library is: its objects go into the plug-in's
@@ -39,12 +48,7 @@ endfunction()
 # that the folders' dependencies point one way (an engine that included the
 # plug-in or the editor would not build).
 function(zarnell_include_root target)
-    set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
-    file(MAKE_DIRECTORY ${root})
-    foreach(folder IN LISTS ARGN)
-        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
-    endforeach()
-    target_include_directories(${target} PUBLIC ${root})
+    _zarnell_link_into_root(${target} ${PROJECT_SOURCE_DIR} ${ARGN})
 endfunction()
 
 # The warnings our own sources build with, and must build without: JUCE's

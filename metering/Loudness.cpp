@@ -152,7 +152,7 @@ void Loudness::measureTruePeak (const juce::AudioBuffer<float>& buffer, int numC
         }
     }
 
-    const float db = 20.0f * std::log10 (peak + 1e-9f); // silence: -180 dBTP
+    const float db = truePeakToDb (peak);
     truePeak.store (db);
 
     if (db > truePeakMax.load())

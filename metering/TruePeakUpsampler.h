@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,13 @@ namespace cvn::master
     matters). Every true-peak measurement builds it here, so that they all
     compute the same samples. */
 std::unique_ptr<juce::dsp::Oversampling<float>> makeTruePeakOversampler (int channels, int largestBlock);
+
+/** An upsampled peak magnitude in dBTP, as every true-peak figure is given
+    (digital silence: -180). */
+inline float truePeakToDb (float peak) noexcept
+{
+    return 20.0f * std::log10 (peak + 1e-9f);
+}
 
 /** One channel of the true-peak upsampler, computing the very samples that
     makeTruePeakOversampler's processSamplesUp computes, faster.

@@ -127,7 +127,7 @@ float TruePeakThreads::finish()
 
     // The in-line measurement's conversion and floor: the decibel value of
     // the largest sample equals the largest of its blocks' values.
-    const float db = 20.0f * std::log10 (peak + 1e-9f);
+    const float db = cvn::master::truePeakToDb (peak);
     return db > -100.0f ? db : -100.0f;
 }
 } // namespace zarnell::meter
