@@ -28,9 +28,9 @@ inline float truePeakToDb (float peak) noexcept
     dependent additions (the FIR sum, in tap order) and then shifts its whole
     delay line by one. Here the delay line is a plain array, and eight output
     samples are summed side by side, each with the same operations in the same
-    order: the same floating-point results, with the additions' latency hidden.
-    (Like the oversampler, this relies on the compiler not fusing a multiply
-    and an add, which the x86-64 baseline cannot.)
+    order: the same floating-point results, with the additions' latency hidden,
+    in the widest vectors the processor has. (Like the oversampler, this relies
+    on the compiler not fusing a multiply and an add.)
 
     Threads: prepare() allocates; after it, process() never allocates for up
     to the prepared number of samples per call, so it runs on the audio
@@ -52,7 +52,7 @@ public:
     const float* getOutput() const noexcept { return output.data(); }
 
 private:
-    static constexpr int kLanes = 8; // output samples summed side by side
+    static constexpr int kSpare = 8; // readable samples past a call's end, for the last group of 8 lanes
 
     struct Stage
     {
@@ -60,6 +60,7 @@ private:
         int length = 0;            // order + 1 (odd)
         int history = 0;           // (length - 1) / 2 past doubled inputs kept
         std::vector<float> line;   // the past doubled inputs, then this call's
+        std::vector<float> even;   // this call's even outputs
 
         void design (float transitionWidth, float stopbandDb);
         void prepare (int largestInput);

@@ -1026,7 +1026,9 @@ TEST (MeterTool, CsvRoundTripsTheJsonFigures)
 TEST (MeterTool, ParallelJobsWriteWhatASerialRunWrites)
 {
     // Files of different lengths, so that they finish out of order, and one
-    // that cannot be read: every output the same bytes with -j 1 and -j 2.
+    // that cannot be read: every output the same bytes with -j 1 and -j 2
+    // (true peak in-line) and with -j 8 (more cores than files: true peak on
+    // threads of its own).
     TempFolder tmp;
     std::vector<std::string> paths;
     const double seconds[] = { 9.0, 1.0, 5.0, 0.0, 3.0, 2.0 };
@@ -1045,7 +1047,7 @@ TEST (MeterTool, ParallelJobsWriteWhatASerialRunWrites)
     for (const std::string args : { "--target -16", "--json --series --target -16", "--csv" })
     {
         std::vector<::Run> runs;
-        for (const std::string jobs : { "-j 1", "-j2" })
+        for (const std::string jobs : { "-j 1", "-j2", "--jobs 8" })
         {
             const auto dir = tmp.path ("out" + jobs);
             runs.push_back (meter (tmp, jobs + " " + args + " --report " + quote (dir + "/r.html") + " --series-csv " + quote (dir) + files));
@@ -1054,9 +1056,12 @@ TEST (MeterTool, ParallelJobsWriteWhatASerialRunWrites)
                 runs.back().out += readText (dir + "/f" + std::to_string (i) + ".csv");
         }
         EXPECT_EQ (runs[0].status, 2) << args;
-        EXPECT_EQ (runs[1].status, runs[0].status) << args;
-        EXPECT_EQ (runs[1].err, runs[0].err) << args;
-        EXPECT_EQ (runs[1].out, runs[0].out) << args;
+        for (size_t r = 1; r < runs.size(); ++r)
+        {
+            EXPECT_EQ (runs[r].status, runs[0].status) << args;
+            EXPECT_EQ (runs[r].err, runs[0].err) << args;
+            EXPECT_EQ (runs[r].out, runs[0].out) << args;
+        }
         EXPECT_NE (runs[0].err.find ("f3.wav"), std::string::npos) << runs[0].err;
     }
 }

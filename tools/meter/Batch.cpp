@@ -92,8 +92,14 @@ public:
         }
 
         const auto cores = (int) std::max (1u, std::thread::hardware_concurrency());
-        const int jobs = std::clamp (options.jobs > 0 ? options.jobs : cores, 1, (int) options.files.size());
-        measuring.truePeakThreads = jobs == 1; // the same figures either way
+        // -j N is the number of cores the run may keep busy, as with make:
+        // that many files at once, each measured on one thread (and its
+        // reader). Only cores left over (fewer files than -j, or a lone file
+        // by default) take the true-peak upsampling to threads of their own;
+        // the figures are the same either way.
+        const int budget = options.jobs > 0 ? options.jobs : cores;
+        const int jobs = std::clamp (budget, 1, (int) options.files.size());
+        measuring.truePeakThreads = budget > jobs;
 
         std::vector<std::thread> workers;
         for (int j = 0; j < jobs; ++j)
