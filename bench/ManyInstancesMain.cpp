@@ -3,7 +3,13 @@
 // blocks, paced in real time). Prints one JSON line: the wall and thread-CPU
 // time of each period's work (all N blocks) as mean, percentiles and maximum,
 // the mean per instance, and where in the stream the slowest periods fell.
-// Usage: zarnell_instances_bench N [seconds]
+// Usage: zarnell_instances_bench N [seconds] [--realtime]
+//   --realtime  the audio thread at real-time priority (SCHED_FIFO), as hosts
+//               run theirs, so that other programs on the machine do not
+//               preempt it (needs the privilege to; says so when refused)
+// Under callgrind, `--toggle-collect=*runPeriod* --dump-after=*runPeriod*`
+// gives each period's instruction count on the audio thread alone
+// (bench/instances-instructions.sh).
 #include "BenchSignal.h"
 #include "plugin/PluginProcessor.h"
 
@@ -12,7 +18,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <memory>
 #include <numeric>
@@ -35,6 +44,16 @@ long threadMinorFaults()
     return usage.ru_minflt;
 }
 
+/** One period of the session: every instance's block, in track order. Not
+    inlined, so that an instruction profiler can count each call alone. */
+__attribute__ ((noinline)) void runPeriod (std::vector<std::unique_ptr<ZarnellProcessor>>& processors,
+                                           std::vector<zarnell::bench::BlockCursor>& cursors,
+                                           juce::MidiBuffer& midi)
+{
+    for (size_t i = 0; i < processors.size(); ++i)
+        processors[i]->processBlock (cursors[i].next(), midi);
+}
+
 double percentile (const std::vector<double>& sorted, double p)
 {
     return sorted.empty() ? 0.0 : sorted[std::min (sorted.size() - 1, (size_t) (p * (double) sorted.size()))];
@@ -44,7 +63,10 @@ double percentile (const std::vector<double>& sorted, double p)
 int main (int argc, char** argv)
 {
     const int instances = argc > 1 ? std::max (1, std::atoi (argv[1])) : 40;
-    const double seconds = argc > 2 ? std::atof (argv[2]) : 20.0;
+    const double seconds = argc > 2 && argv[2][0] != '-' ? std::atof (argv[2]) : 20.0;
+    bool realtime = false;
+    for (int a = 1; a < argc; ++a)
+        realtime = realtime || std::strcmp (argv[a], "--realtime") == 0;
     constexpr double rate = 48000.0;
     constexpr int block = 512;
     const double periodUs = 1.0e6 * block / rate;
@@ -71,7 +93,17 @@ int main (int argc, char** argv)
     cpu.reserve (periods + 16);
     faults.reserve (periods + 16);
 
+    bool realtimeGranted = false;
     std::thread audio ([&] {
+        if (realtime)
+        {
+            sched_param param {};
+            param.sched_priority = sched_get_priority_max (SCHED_FIFO) - 10; // below the kernel's own threads
+            realtimeGranted = pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0;
+            if (! realtimeGranted)
+                std::fprintf (stderr, "zarnell_instances_bench: real-time priority refused; running at normal priority\n");
+        }
+
         // Each track plays its own music-like signal (a different start in the cursor's loop).
         std::vector<zarnell::bench::BlockCursor> cursors;
         cursors.reserve ((size_t) instances);
@@ -89,8 +121,7 @@ int main (int argc, char** argv)
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = threadCpuMicros();
             const long faultsStart = threadMinorFaults();
-            for (int i = 0; i < instances; ++i)
-                processors[(size_t) i]->processBlock (cursors[(size_t) i].next(), midi);
+            runPeriod (processors, cursors, midi);
             faults.push_back (threadMinorFaults() - faultsStart);
             cpu.push_back (threadCpuMicros() - cpuStart);
             wall.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
@@ -139,10 +170,10 @@ int main (int argc, char** argv)
     const auto late = std::count_if (wall.begin(), wall.end(), [&] (double us) { return us > periodUs; });
     const auto overHalf = std::count_if (wall.begin(), wall.end(), [&] (double us) { return us > 0.5 * periodUs; });
 
-    std::printf ("{\"instances\":%d,\"periods\":%zu,\"period_us\":%.1f,\"mean_cpu_us\":%.1f,\"mean_cpu_us_per_instance\":%.2f,"
+    std::printf ("{\"instances\":%d,\"realtime\":%s,\"periods\":%zu,\"period_us\":%.1f,\"mean_cpu_us\":%.1f,\"mean_cpu_us_per_instance\":%.2f,"
                  "\"core_share\":%.3f,\"p50_wall_us\":%.0f,\"p99_wall_us\":%.0f,\"p999_wall_us\":%.0f,\"max_wall_us\":%.0f,"
                  "\"max_cpu_us\":%.0f,\"mean_cpu_us_100ms_periods\":%.0f,\"mean_cpu_us_other_periods\":%.0f,\"periods_over_half\":%zd,\"periods_late\":%zd,\"slowest\":[%s]}\n",
-                 instances, wall.size(), periodUs, meanCpu, meanCpu / instances, meanCpu / periodUs,
+                 instances, realtimeGranted ? "true" : "false", wall.size(), periodUs, meanCpu, meanCpu / instances, meanCpu / periodUs,
                  percentile (sortedWall, 0.5), percentile (sortedWall, 0.99), percentile (sortedWall, 0.999),
                  sortedWall.empty() ? 0.0 : sortedWall.back(), sortedCpu.empty() ? 0.0 : sortedCpu.back(),
                  boundaryMean, otherMean, (ptrdiff_t) overHalf, (ptrdiff_t) late, slowest.c_str());

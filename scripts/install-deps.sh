@@ -43,3 +43,7 @@ $SUDO apt-get install -y -q --no-install-recommends ardour python3 curl iproute2
 # bench/compare-file-meters.sh and bench/file-meter-batch.sh time whole
 # processes with /usr/bin/time.
 $SUDO apt-get install -y -q --no-install-recommends time
+
+# bench/instances-instructions.sh counts each audio period's instructions
+# under callgrind.
+$SUDO apt-get install -y -q --no-install-recommends valgrind
