@@ -109,7 +109,9 @@ inline void sum8 (const float* x, const float* c, int length, int i0, float* eve
     picked when the library loads: wider vectors compute more lanes per
     instruction, never different results (contraction is off for this file,
     so no build fuses a multiply and an add). */
+#if defined(__x86_64__) && ! defined(__SANITIZE_THREAD__) // ThreadSanitizer's runtime starts after the clones are picked
 __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#endif
 void sumEvenOutputs (const float* x, const float* c, int length, int n, float* even)
 {
     int i0 = 0;
