@@ -9,7 +9,11 @@
 // never change), each at phone size (390x844, device pixel ratio 3) and at
 // desktop size (1440x900). Each case is measured `--runs` times over `--secs`
 // seconds; the median is printed with the runs, and script, layout and style
-// times beside it.
+// times beside it. The main thread is not the whole cost: the compositor
+// thread and the raster workers of the same renderer process, and the GPU
+// process that puts the frames on screen, work for the page too. So each run
+// also reads the CPU time of the page's renderer process and of all of the
+// browser's processes together from /proc, as shares of one core.
 //
 // Usage: node bench/page-cost.js [--build DIR] [--runs N] [--secs S]
 //                                [--page FILE[,FILE...]] [--only NAME]
@@ -80,6 +84,50 @@ function startMeter(program, args, home) {
   });
 }
 
+/** Pids of `root` and all its descendants. */
+function descendants(root) {
+  const parent = {};
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const st = fs.readFileSync('/proc/' + d + '/stat', 'utf8');
+      parent[d] = st.slice(st.lastIndexOf(')') + 2).split(' ')[1];
+    } catch (e) { /* gone meanwhile */ }
+  }
+  const out = [String(root)];
+  for (let i = 0; i < out.length; i++)
+    for (const pid in parent) if (parent[pid] === out[i]) out.push(pid);
+  return out;
+}
+
+/** CPU seconds (user + system) a process has used; 0 when it is gone. */
+function cpuSeconds(pid) {
+  try {
+    const st = fs.readFileSync('/proc/' + pid + '/stat', 'utf8');
+    const f = st.slice(st.lastIndexOf(')') + 2).split(' ');
+    return (+f[11] + +f[12]) / 100;   // clock ticks of 10 ms
+  } catch (e) { return 0; }
+}
+
+function isRenderer(pid) {
+  try { return fs.readFileSync('/proc/' + pid + '/cmdline', 'utf8').includes('--type=renderer'); } catch (e) { return false; }
+}
+
+/** CPU seconds of the browser's renderer processes and of all its processes,
+    the browser found as the chromium this process started. */
+function browserCpu() {
+  const kids = descendants(process.pid).slice(1).filter((pid) => {
+    try { return fs.readFileSync('/proc/' + pid + '/cmdline', 'utf8').split('\0')[0].includes('chrom'); } catch (e) { return false; }
+  });
+  let renderer = 0, all = 0;
+  for (const pid of kids) {
+    const c = cpuSeconds(pid);
+    all += c;
+    if (isRenderer(pid)) renderer += c;
+  }
+  return { renderer, all };
+}
+
 /** One measurement: busy share of the main thread over `secs`, in percent. */
 async function measure(url, size, pageFile, secs) {
   const b = await openBrowser(SIZES[size]);
@@ -100,14 +148,15 @@ async function measure(url, size, pageFile, secs) {
       (await cdp.send('Performance.getMetrics')).metrics.forEach((e) => { m[e.name] = e.value; });
       return m;
     };
-    const a = await read();
+    const a = await read(), ca = browserCpu();
     await sleep(secs * 1000);
-    const z = await read();
+    const z = await read(), cz = browserCpu();
     const wall = z.Timestamp - a.Timestamp;
     const share = (k) => 100 * (z[k] - a[k]) / wall;
     if (b.errors.length) throw new Error('page errors: ' + b.errors.join('; '));
     return { busy: share('TaskDuration'), script: share('ScriptDuration'),
-      layout: share('LayoutDuration'), style: share('RecalcStyleDuration') };
+      layout: share('LayoutDuration'), style: share('RecalcStyleDuration'),
+      renderer: 100 * (cz.renderer - ca.renderer) / wall, browser: 100 * (cz.all - ca.all) / wall };
   } finally { await b.close(); }
 }
 
@@ -119,7 +168,8 @@ async function main() {
   const silence = path.join(tmp, 'silence.wav');
   writeSilence(silence);
   const programmes = [['music', ['--demo']], ['silence', ['--serve', '--loop', silence]]];
-  console.log(`main-thread busy share over ${o.secs} s, median of ${o.runs} (script / layout / style in brackets)`);
+  console.log(`main-thread busy share over ${o.secs} s, median of ${o.runs} (script / layout / style in brackets); ` +
+    'CPU of the renderer process and of all browser processes, in % of one core');
   try {
     for (const [name, args] of programmes) {
       if (o.only && !name.startsWith(o.only) && !o.only.startsWith(name)) continue;
@@ -133,9 +183,16 @@ async function main() {
           o.pages.forEach((pg, k) => {
             const f = (key) => median(got[k].map((x) => x[key])).toFixed(1);
             console.log(`${(name + ' ' + size).padEnd(16)} ${(pg ? path.basename(pg) : 'served').padEnd(14)} ` +
-              `${f('busy').padStart(5)} %  (${f('script')} / ${f('layout')} / ${f('style')})  runs: ` +
+              `${f('busy').padStart(5)} %  (${f('script')} / ${f('layout')} / ${f('style')})  ` +
+              `renderer ${f('renderer').padStart(5)} %  all ${f('browser').padStart(5)} %  runs: ` +
               got[k].map((x) => x.busy.toFixed(1)).join(' '));
           });
+          // Rounds alternate the pages, so a round's ratio meets one machine load.
+          for (let k = 1; k < o.pages.length; k++) {
+            const ratio = (key) => median(got[k].map((x, r) => x[key] / got[0][r][key])).toFixed(2);
+            console.log(`${''.padEnd(16)} ${path.basename(o.pages[k]).padEnd(14)} / ${path.basename(o.pages[0])}: ` +
+              `busy x${ratio('busy')}  renderer x${ratio('renderer')}  all x${ratio('browser')} (median of round ratios)`);
+          }
         }
       } finally { await meter.stop(); }
     }
