@@ -7,7 +7,11 @@
 //
 // Cases: the demo programme playing and a silent file playing (readings that
 // never change), each at phone size (390x844, device pixel ratio 3) and at
-// desktop size (1440x900). Each case is measured `--runs` times over `--secs`
+// desktop size (1440x900). The demo is a minute of passages that move the
+// meters differently (its quiet pad leaves the needles resting), so every
+// measurement of it starts at the same second of the programme (`--from`,
+// by default 12 s: chords, then the loud passage), for pages measured in turn
+// to see the same music. Each case is measured `--runs` times over `--secs`
 // seconds; the median is printed with the runs, and script, layout and style
 // times beside it. The main thread is not the whole cost: the compositor
 // thread and the raster workers of the same renderer process, and the GPU
@@ -16,7 +20,7 @@
 // browser's processes together from /proc, as shares of one core.
 //
 // Usage: node bench/page-cost.js [--build DIR] [--runs N] [--secs S]
-//                                [--page FILE[,FILE...]] [--only NAME]
+//                                [--page FILE[,FILE...]] [--only NAME] [--from S]
 //   --page  serves these copies of the page instead of the built-in one, in
 //           alternating rounds, so that two versions meet the same machine
 //           load (e.g. the page before and after a change).
@@ -35,7 +39,7 @@ const SIZES = {
 };
 
 function options() {
-  const o = { build: path.join(ROOT, 'build'), runs: 3, secs: 20, pages: [null], only: '' };
+  const o = { build: path.join(ROOT, 'build'), runs: 3, secs: 20, pages: [null], only: '', from: 12 };
   const a = process.argv.slice(2);
   for (let i = 0; i < a.length; i++) {
     const v = a[i + 1];
@@ -44,6 +48,7 @@ function options() {
     else if (a[i] === '--secs') { o.secs = Math.max(1, parseFloat(v)); i++; }
     else if (a[i] === '--page') { o.pages = v.split(','); i++; }
     else if (a[i] === '--only') { o.only = v; i++; }
+    else if (a[i] === '--from') { o.from = parseFloat(v); i++; }
     else { console.error('unknown argument ' + a[i]); process.exit(2); }
   }
   return o;
@@ -78,6 +83,7 @@ function startMeter(program, args, home) {
       child.removeAllListeners('exit');
       resolve({
         url: 'http://127.0.0.1:' + m[1],
+        startedAt: Date.now(),
         stop: () => new Promise((done) => { child.on('exit', done); child.kill('SIGTERM'); }),
       });
     });
@@ -128,8 +134,13 @@ function browserCpu() {
   return { renderer, all };
 }
 
-/** One measurement: busy share of the main thread over `secs`, in percent. */
-async function measure(url, size, pageFile, secs) {
+/** The demo's length in seconds (tools/meter/DemoProgramme.h). */
+const DEMO_SECONDS = 60;
+
+/** One measurement: busy share of the main thread over `secs`, in percent,
+    starting, when `loop` is given, at second `loop.from` of a programme of
+    `loop.secs` seconds that began at `loop.startedAt`. */
+async function measure(url, size, pageFile, secs, loop) {
   const b = await openBrowser(SIZES[size]);
   try {
     const p = b.page;
@@ -141,6 +152,10 @@ async function measure(url, size, pageFile, secs) {
     await p.waitForFunction(() => document.getElementById('pill').textContent === 'LIVE', null, { timeout: 10000 });
     await p.waitForFunction(() => window.histData && histData.n > 1, null, { timeout: 10000 });
     await sleep(2000);   // past the start-up layout passes
+    if (loop) {
+      const at = ((Date.now() - loop.startedAt) / 1000) % loop.secs;
+      await sleep(1000 * ((loop.from - at + loop.secs) % loop.secs));
+    }
     const cdp = await p.context().newCDPSession(p);
     await cdp.send('Performance.enable', { timeDomain: 'timeTicks' });
     const read = async () => {
@@ -168,7 +183,7 @@ async function main() {
   const silence = path.join(tmp, 'silence.wav');
   writeSilence(silence);
   const programmes = [['music', ['--demo']], ['silence', ['--serve', '--loop', silence]]];
-  console.log(`main-thread busy share over ${o.secs} s, median of ${o.runs} (script / layout / style in brackets); ` +
+  console.log(`main-thread busy share over ${o.secs} s (music from second ${o.from} of the demo), median of ${o.runs} (script / layout / style in brackets); ` +
     'CPU of the renderer process and of all browser processes, in % of one core');
   try {
     for (const [name, args] of programmes) {
@@ -179,7 +194,10 @@ async function main() {
           if (o.only.includes('/') && o.only !== name + '/' + size) continue;
           const got = o.pages.map(() => []);
           for (let r = 0; r < o.runs; r++)
-            for (let k = 0; k < o.pages.length; k++) got[k].push(await measure(meter.url, size, o.pages[k], o.secs));
+            for (let k = 0; k < o.pages.length; k++) {
+              const loop = name === 'music' ? { startedAt: meter.startedAt, secs: DEMO_SECONDS, from: o.from } : null;
+              got[k].push(await measure(meter.url, size, o.pages[k], o.secs, loop));
+            }
           o.pages.forEach((pg, k) => {
             const f = (key) => median(got[k].map((x) => x[key])).toFixed(1);
             console.log(`${(name + ' ' + size).padEnd(16)} ${(pg ? path.basename(pg) : 'served').padEnd(14)} ` +

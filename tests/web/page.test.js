@@ -575,8 +575,14 @@ describe('drawing only what changed', () => {
     return { side, vu: curVU[side.toLowerCase()], share: err / ink };
   }));
 
-  test('the kept pictures equal a full redraw through readings, silence, window, target, resize and mode', async () => {
-    const s = await session({ framePeriod: 33 }, PHONE, countDrawing);
+  // Where the browser can hand finished bitmaps to a canvas the page does;
+  // elsewhere it draws on the canvases themselves.
+  const HOW = [
+    ['shown from bitmaps', countDrawing],
+    ['drawn on directly', `(${countDrawing})(); delete window.OffscreenCanvas;`],
+  ];
+  for (const [how, init] of HOW) test(`the kept pictures (${how}) equal a full redraw through readings, silence, window, target, resize and mode`, async () => {
+    const s = await session({ framePeriod: 33 }, PHONE, init);
     try {
       const p = s.page, snap = s.double.state.snap;
       const steps = [
@@ -630,6 +636,7 @@ describe('drawing only what changed', () => {
       for (const id of ['faceL', 'faceR', 'graph']) assert.ok(seen[id].size >= 4, `${id} showed ${seen[id].size} different pictures`);
       for (const id of ['needleL', 'needleR']) assert.ok(seen[id].size >= 2, `${id} showed ${seen[id].size} different pictures`);
       assert.equal(faces, 2 * (steps.length - 1), 'faces compared');
+      assert.equal(await p.evaluate(() => !!document.getElementById('faceL')._bitmap), how === HOW[0][0]);
       assert.deepEqual(s.browser.errors, []);
     } finally { await s.close(); }
   });
