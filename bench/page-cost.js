@@ -7,12 +7,20 @@
 //
 // Cases: the demo programme playing and a silent file playing (readings that
 // never change), each at phone size (390x844, device pixel ratio 3) and at
-// desktop size (1440x900). Each case is measured `--runs` times over `--secs`
+// desktop size (1440x900). The demo is a minute of passages that move the
+// meters differently (its quiet pad leaves the needles resting), so every
+// measurement of it starts at the same second of the programme (`--from`,
+// by default 12 s: chords, then the loud passage), for pages measured in turn
+// to see the same music. Each case is measured `--runs` times over `--secs`
 // seconds; the median is printed with the runs, and script, layout and style
-// times beside it.
+// times beside it. The main thread is not the whole cost: the compositor
+// thread and the raster workers of the same renderer process, and the GPU
+// process that puts the frames on screen, work for the page too. So each run
+// also reads the CPU time of the page's renderer process and of all of the
+// browser's processes together from /proc, as shares of one core.
 //
 // Usage: node bench/page-cost.js [--build DIR] [--runs N] [--secs S]
-//                                [--page FILE[,FILE...]] [--only NAME]
+//                                [--page FILE[,FILE...]] [--only NAME] [--from S]
 //   --page  serves these copies of the page instead of the built-in one, in
 //           alternating rounds, so that two versions meet the same machine
 //           load (e.g. the page before and after a change).
@@ -31,7 +39,7 @@ const SIZES = {
 };
 
 function options() {
-  const o = { build: path.join(ROOT, 'build'), runs: 3, secs: 20, pages: [null], only: '' };
+  const o = { build: path.join(ROOT, 'build'), runs: 3, secs: 20, pages: [null], only: '', from: 12 };
   const a = process.argv.slice(2);
   for (let i = 0; i < a.length; i++) {
     const v = a[i + 1];
@@ -40,6 +48,7 @@ function options() {
     else if (a[i] === '--secs') { o.secs = Math.max(1, parseFloat(v)); i++; }
     else if (a[i] === '--page') { o.pages = v.split(','); i++; }
     else if (a[i] === '--only') { o.only = v; i++; }
+    else if (a[i] === '--from') { o.from = parseFloat(v); i++; }
     else { console.error('unknown argument ' + a[i]); process.exit(2); }
   }
   return o;
@@ -74,14 +83,64 @@ function startMeter(program, args, home) {
       child.removeAllListeners('exit');
       resolve({
         url: 'http://127.0.0.1:' + m[1],
+        startedAt: Date.now(),
         stop: () => new Promise((done) => { child.on('exit', done); child.kill('SIGTERM'); }),
       });
     });
   });
 }
 
-/** One measurement: busy share of the main thread over `secs`, in percent. */
-async function measure(url, size, pageFile, secs) {
+/** Pids of `root` and all its descendants. */
+function descendants(root) {
+  const parent = {};
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const st = fs.readFileSync('/proc/' + d + '/stat', 'utf8');
+      parent[d] = st.slice(st.lastIndexOf(')') + 2).split(' ')[1];
+    } catch (e) { /* gone meanwhile */ }
+  }
+  const out = [String(root)];
+  for (let i = 0; i < out.length; i++)
+    for (const pid in parent) if (parent[pid] === out[i]) out.push(pid);
+  return out;
+}
+
+/** CPU seconds (user + system) a process has used; 0 when it is gone. */
+function cpuSeconds(pid) {
+  try {
+    const st = fs.readFileSync('/proc/' + pid + '/stat', 'utf8');
+    const f = st.slice(st.lastIndexOf(')') + 2).split(' ');
+    return (+f[11] + +f[12]) / 100;   // clock ticks of 10 ms
+  } catch (e) { return 0; }
+}
+
+function isRenderer(pid) {
+  try { return fs.readFileSync('/proc/' + pid + '/cmdline', 'utf8').includes('--type=renderer'); } catch (e) { return false; }
+}
+
+/** CPU seconds of the browser's renderer processes and of all its processes,
+    the browser found as the chromium this process started. */
+function browserCpu() {
+  const kids = descendants(process.pid).slice(1).filter((pid) => {
+    try { return fs.readFileSync('/proc/' + pid + '/cmdline', 'utf8').split('\0')[0].includes('chrom'); } catch (e) { return false; }
+  });
+  let renderer = 0, all = 0;
+  for (const pid of kids) {
+    const c = cpuSeconds(pid);
+    all += c;
+    if (isRenderer(pid)) renderer += c;
+  }
+  return { renderer, all };
+}
+
+/** The demo's length in seconds (tools/meter/DemoProgramme.h). */
+const DEMO_SECONDS = 60;
+
+/** One measurement: busy share of the main thread over `secs`, in percent,
+    starting, when `loop` is given, at second `loop.from` of a programme of
+    `loop.secs` seconds that began at `loop.startedAt`. */
+async function measure(url, size, pageFile, secs, loop) {
   const b = await openBrowser(SIZES[size]);
   try {
     const p = b.page;
@@ -93,6 +152,10 @@ async function measure(url, size, pageFile, secs) {
     await p.waitForFunction(() => document.getElementById('pill').textContent === 'LIVE', null, { timeout: 10000 });
     await p.waitForFunction(() => window.histData && histData.n > 1, null, { timeout: 10000 });
     await sleep(2000);   // past the start-up layout passes
+    if (loop) {
+      const at = ((Date.now() - loop.startedAt) / 1000) % loop.secs;
+      await sleep(1000 * ((loop.from - at + loop.secs) % loop.secs));
+    }
     const cdp = await p.context().newCDPSession(p);
     await cdp.send('Performance.enable', { timeDomain: 'timeTicks' });
     const read = async () => {
@@ -100,14 +163,15 @@ async function measure(url, size, pageFile, secs) {
       (await cdp.send('Performance.getMetrics')).metrics.forEach((e) => { m[e.name] = e.value; });
       return m;
     };
-    const a = await read();
+    const a = await read(), ca = browserCpu();
     await sleep(secs * 1000);
-    const z = await read();
+    const z = await read(), cz = browserCpu();
     const wall = z.Timestamp - a.Timestamp;
     const share = (k) => 100 * (z[k] - a[k]) / wall;
     if (b.errors.length) throw new Error('page errors: ' + b.errors.join('; '));
     return { busy: share('TaskDuration'), script: share('ScriptDuration'),
-      layout: share('LayoutDuration'), style: share('RecalcStyleDuration') };
+      layout: share('LayoutDuration'), style: share('RecalcStyleDuration'),
+      renderer: 100 * (cz.renderer - ca.renderer) / wall, browser: 100 * (cz.all - ca.all) / wall };
   } finally { await b.close(); }
 }
 
@@ -119,7 +183,8 @@ async function main() {
   const silence = path.join(tmp, 'silence.wav');
   writeSilence(silence);
   const programmes = [['music', ['--demo']], ['silence', ['--serve', '--loop', silence]]];
-  console.log(`main-thread busy share over ${o.secs} s, median of ${o.runs} (script / layout / style in brackets)`);
+  console.log(`main-thread busy share over ${o.secs} s (music from second ${o.from} of the demo), median of ${o.runs} (script / layout / style in brackets); ` +
+    'CPU of the renderer process and of all browser processes, in % of one core');
   try {
     for (const [name, args] of programmes) {
       if (o.only && !name.startsWith(o.only) && !o.only.startsWith(name)) continue;
@@ -129,13 +194,23 @@ async function main() {
           if (o.only.includes('/') && o.only !== name + '/' + size) continue;
           const got = o.pages.map(() => []);
           for (let r = 0; r < o.runs; r++)
-            for (let k = 0; k < o.pages.length; k++) got[k].push(await measure(meter.url, size, o.pages[k], o.secs));
+            for (let k = 0; k < o.pages.length; k++) {
+              const loop = name === 'music' ? { startedAt: meter.startedAt, secs: DEMO_SECONDS, from: o.from } : null;
+              got[k].push(await measure(meter.url, size, o.pages[k], o.secs, loop));
+            }
           o.pages.forEach((pg, k) => {
             const f = (key) => median(got[k].map((x) => x[key])).toFixed(1);
             console.log(`${(name + ' ' + size).padEnd(16)} ${(pg ? path.basename(pg) : 'served').padEnd(14)} ` +
-              `${f('busy').padStart(5)} %  (${f('script')} / ${f('layout')} / ${f('style')})  runs: ` +
+              `${f('busy').padStart(5)} %  (${f('script')} / ${f('layout')} / ${f('style')})  ` +
+              `renderer ${f('renderer').padStart(5)} %  all ${f('browser').padStart(5)} %  runs: ` +
               got[k].map((x) => x.busy.toFixed(1)).join(' '));
           });
+          // Rounds alternate the pages, so a round's ratio meets one machine load.
+          for (let k = 1; k < o.pages.length; k++) {
+            const ratio = (key) => median(got[k].map((x, r) => x[key] / got[0][r][key])).toFixed(2);
+            console.log(`${''.padEnd(16)} ${path.basename(o.pages[k]).padEnd(14)} / ${path.basename(o.pages[0])}: ` +
+              `busy x${ratio('busy')}  renderer x${ratio('renderer')}  all x${ratio('browser')} (median of round ratios)`);
+          }
         }
       } finally { await meter.stop(); }
     }

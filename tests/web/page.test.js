@@ -426,7 +426,11 @@ describe('drawing', () => {
       drawGraph();
       const c = document.getElementById('graph'), d = c._dpr || 1, W = c.width, H = c.height;
       const left = 30 * d, gw = W - left - 5 * d, top = 5 * d, gh = H - top - 17 * d;
-      const g = c.getContext('2d');
+      // The page shows its canvases from finished bitmaps: read them back
+      // through a canvas of our own.
+      const g = document.createElement('canvas').getContext('2d');
+      g.canvas.width = W; g.canvas.height = H;
+      g.drawImage(c, 0, 0);
       // Green (momentary) pixels in the column band of point k, inside the plot
       // and below the legend line.
       const greenIn = (k0, k1) => {
@@ -476,26 +480,42 @@ describe('drawing', () => {
 
 describe('drawing only what changed', () => {
   const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-  const CANVASES = ['faceL', 'faceR', 'graph'];
+  const CANVASES = ['faceL', 'faceR', 'needleL', 'needleR', 'graph'];
 
   // Counts what the page does to its own canvases, frames and text, from
-  // before its script runs.
+  // before its script runs: a call drawing on one of them, or a finished
+  // picture handed to one of them, counts as drawing it.
   function countDrawing() {
-    window.drawCalls = { faceL: 0, faceR: 0, graph: 0 };
+    window.drawCalls = { faceL: 0, faceR: 0, needleL: 0, needleR: 0, graph: 0 };
     window.frames = 0;
+    const count = (c) => { if (c && c.id in window.drawCalls) window.drawCalls[c.id] += 1; };
     const P = CanvasRenderingContext2D.prototype;
     for (const name of ['drawImage', 'fillRect', 'stroke', 'fill', 'fillText', 'putImageData']) {
       const f = P[name];
-      P[name] = function () {
-        if (this.canvas.id in window.drawCalls) window.drawCalls[this.canvas.id] += 1;
-        return f.apply(this, arguments);
-      };
+      P[name] = function () { count(this.canvas); return f.apply(this, arguments); };
     }
+    if (window.ImageBitmapRenderingContext) {
+      const B = ImageBitmapRenderingContext.prototype, f = B.transferFromImageBitmap;
+      B.transferFromImageBitmap = function () { count(this.canvas); return f.apply(this, arguments); };
+    }
+    // The pixels a canvas of the page shows, however it got them.
+    window.pixelsOf = (c) => {
+      const g = document.createElement('canvas').getContext('2d');
+      g.canvas.width = c.width; g.canvas.height = c.height;
+      g.drawImage(c, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height);
+    };
     const raf = window.requestAnimationFrame.bind(window);
     window.requestAnimationFrame = (cb) => { window.frames += 1; return raf(cb); };
+    // A needle's rotation is a turn; anything else written is a mutation.
     window.mutations = 0;
-    document.addEventListener('DOMContentLoaded', () => new MutationObserver((m) => { window.mutations += m.length; })
-      .observe(document.getElementById('app'), { subtree: true, childList: true, characterData: true, attributes: true }));
+    window.turns = 0;
+    document.addEventListener('DOMContentLoaded', () => new MutationObserver((m) => {
+      for (const r of m) {
+        if (r.target.classList && r.target.classList.contains('needle') && r.attributeName === 'style') window.turns += 1;
+        else window.mutations += 1;
+      }
+    }).observe(document.getElementById('app'), { subtree: true, childList: true, characterData: true, attributes: true }));
   }
 
   /** Resolves once the needles rest and no history answer or text repaint is on its way. */
@@ -503,26 +523,66 @@ describe('drawing only what changed', () => {
 
   /** The canvases as the page keeps them against a forced full redraw of the
       same state: bytes that differ, and a hash of the kept picture. The kept
-      pictures are put back, so the page goes on drawing from them. */
-  const compare = (p) => p.evaluate((ids) => {
-    const cvs = ids.map((id) => document.getElementById(id));
-    const kept = cvs.map((c) => ({ image: c.getContext('2d').getImageData(0, 0, c.width, c.height), shown: c._shown }));
+      pictures are put back, so the page goes on showing them. */
+  const compare = (p) => p.evaluate(async (ids) => {
+    const cvs = ids.map((id) => document.getElementById(id)).filter((c) => c.width > 0 && c.height > 0);
+    const kept = cvs.map((c) => ({ image: pixelsOf(c), shown: c._shown }));
     redrawFull();
-    return cvs.map((c, k) => {
-      const g = c.getContext('2d'), full = g.getImageData(0, 0, c.width, c.height).data, was = kept[k].image.data;
+    const out = [];
+    for (let k = 0; k < cvs.length; k++) {
+      const c = cvs[k], full = pixelsOf(c).data, was = kept[k].image.data;
       let differ = 0, hash = 2166136261;
       for (let i = 0; i < full.length; i++) {
         if (was[i] !== full[i]) differ++;
         hash = Math.imul(hash ^ was[i], 16777619) >>> 0;
       }
-      g.putImageData(kept[k].image, 0, 0);
+      if (c._bitmap) c._bitmap.transferFromImageBitmap(await createImageBitmap(kept[k].image));
+      else c.getContext('2d').putImageData(kept[k].image, 0, 0);
       c._shown = kept[k].shown;
-      return { id: c.id, size: c.width + 'x' + c.height, differ, hash };
-    });
+      out.push({ id: c.id, size: c.width + 'x' + c.height, differ, hash });
+    }
+    return out;
   }, CANVASES);
 
-  test('the kept pictures equal a full redraw through readings, silence, window, target, resize and mode', async () => {
-    const s = await session({ framePeriod: 33 }, PHONE, countDrawing);
+  /** Each face as shown (the face canvas with the needle layer over it where
+      its CSS puts it) against the face drawn in full with its needle at the
+      page's reading: the difference as a share of what the needle itself
+      changes on the face. The turned layer is resampled, so its edges differ
+      by a few hundredths; a needle turned 0.02 rad too far, by two thirds. */
+  const composed = (p) => p.evaluate(() => ['L', 'R'].map((side) => {
+    const cv = document.getElementById('face' + side), nd = document.getElementById('needle' + side);
+    const W = cv.width, H = cv.height;
+    if (W < 8 || H < 8 || nd.hidden) return null;
+    const out = document.createElement('canvas').getContext('2d');
+    out.canvas.width = W; out.canvas.height = H;
+    out.drawImage(cv, 0, 0);
+    const box = cv.getBoundingClientRect(), st = getComputedStyle(nd);
+    const [ox, oy] = st.transformOrigin.split(' ').map(parseFloat);
+    out.setTransform(new DOMMatrix().scale(W / box.width, H / box.height)
+      .translate(parseFloat(st.left) + ox, parseFloat(st.top) + oy).multiply(new DOMMatrix(st.transform))
+      .translate(-ox, -oy).scale(parseFloat(st.width) / nd.width, parseFloat(st.height) / nd.height));
+    out.drawImage(nd, 0, 0);
+    const ref = document.createElement('canvas');
+    ref.width = W; ref.height = H;
+    drawFace(ref, curVU[side.toLowerCase()], side);
+    const shown = out.getImageData(0, 0, W, H).data, want = ref.getContext('2d').getImageData(0, 0, W, H).data;
+    const plain = pixelsOf(cv).data;
+    let err = 0, ink = 0;
+    for (let i = 0; i < want.length; i++) {
+      err += Math.abs(shown[i] - want[i]);
+      ink += Math.abs(want[i] - plain[i]);
+    }
+    return { side, vu: curVU[side.toLowerCase()], share: err / ink };
+  }));
+
+  // Where the browser can hand finished bitmaps to a canvas the page does;
+  // elsewhere it draws on the canvases themselves.
+  const HOW = [
+    ['shown from bitmaps', countDrawing],
+    ['drawn on directly', `(${countDrawing})(); delete window.OffscreenCanvas;`],
+  ];
+  for (const [how, init] of HOW) test(`the kept pictures (${how}) equal a full redraw through readings, silence, window, target, resize and mode`, async () => {
+    const s = await session({ framePeriod: 33 }, PHONE, init);
     try {
       const p = s.page, snap = s.double.state.snap;
       const steps = [
@@ -552,6 +612,7 @@ describe('drawing only what changed', () => {
       await p.goto(s.double.url + '/');
       await waitText(p, 'pill', 'LIVE');
       const seen = {};
+      let faces = 0;
       for (const [name, act] of steps) {
         const histAsked = s.double.requests('/hist').length, sent = s.double.state.sent;
         await act();
@@ -565,14 +626,22 @@ describe('drawing only what changed', () => {
           assert.equal(c.differ, 0, `${name}: ${c.id} (${c.size}) differs from a full redraw in ${c.differ} bytes`);
           (seen[c.id] = seen[c.id] || new Set()).add(c.hash);
         }
+        for (const f of (await composed(p)).filter(Boolean)) {
+          assert.ok(f.share < 0.25, `${name}: face ${f.side} at ${f.vu} VU as shown differs from a full drawing by ${f.share.toFixed(2)} of the needle`);
+          faces += 1;
+        }
       }
-      // The sequence really changed every picture several times.
-      for (const id of CANVASES) assert.ok(seen[id].size >= 4, `${id} showed ${seen[id].size} different pictures`);
+      // The sequence really changed every picture several times, and showed
+      // the faces throughout but in "lufs".
+      for (const id of ['faceL', 'faceR', 'graph']) assert.ok(seen[id].size >= 4, `${id} showed ${seen[id].size} different pictures`);
+      for (const id of ['needleL', 'needleR']) assert.ok(seen[id].size >= 2, `${id} showed ${seen[id].size} different pictures`);
+      assert.equal(faces, 2 * (steps.length - 1), 'faces compared');
+      assert.equal(await p.evaluate(() => !!document.getElementById('faceL')._bitmap), how === HOW[0][0]);
       assert.deepEqual(s.browser.errors, []);
     } finally { await s.close(); }
   });
 
-  test('steady readings draw nothing and write no text; a hidden page draws nothing; moving readings draw', async () => {
+  test('steady readings draw nothing and write no text; a hidden page draws nothing; moving readings only turn the needles', async () => {
     const s = await session({ framePeriod: 33 }, PHONE, countDrawing);
     try {
       const p = s.page, snap = s.double.state.snap;
@@ -580,7 +649,7 @@ describe('drawing only what changed', () => {
       await waitText(p, 'pill', 'LIVE');
       await waitText(p, 'vInt', '-17.8');
       await settled(p);
-      const counts = () => p.evaluate(() => ({ draws: Object.assign({}, drawCalls), frames, mutations }));
+      const counts = () => p.evaluate(() => ({ draws: Object.assign({}, drawCalls), frames, mutations, turns }));
       // Over fifty snapshots and, while shown, three history answers.
       const overData = async (what, hidden) => {
         const asked = s.double.requests('/hist').length, sent = s.double.state.sent;
@@ -589,9 +658,9 @@ describe('drawing only what changed', () => {
         await settled(p);
       };
       const cases = [
-        { name: 'steady readings', hidden: false, change: () => {}, draws: false },
-        { name: 'moving readings', hidden: false, change: () => { snap.vuL = -2; snap.vuR = -11; snap.momentary = -9.5; }, draws: true },
-        { name: 'moving readings, hidden', hidden: true, change: () => { snap.vuL = 2; snap.vuR = -16; snap.momentary = -8.5; }, draws: false },
+        { name: 'steady readings', hidden: false, change: () => {}, moves: false },
+        { name: 'moving readings', hidden: false, change: () => { snap.vuL = -2; snap.vuR = -11; snap.momentary = -9.5; }, moves: true },
+        { name: 'moving readings, hidden', hidden: true, change: () => { snap.vuL = 2; snap.vuR = -16; snap.momentary = -8.5; }, moves: false },
       ];
       for (const c of cases) {
         if (c.hidden) {
@@ -606,12 +675,14 @@ describe('drawing only what changed', () => {
         await overData(c.name, c.hidden);
         const after = await counts();
         const drawn = CANVASES.map((id) => after.draws[id] - before.draws[id]);
-        if (c.draws) {
-          assert.ok(drawn[0] > 0 && drawn[1] > 0, `${c.name}: faces drawn ${drawn}`);
+        // A glide turns the needle layers and draws on no canvas.
+        assert.deepEqual(drawn, [0, 0, 0, 0, 0], `${c.name}: canvases drawn`);
+        if (c.moves) {
+          assert.ok(after.turns - before.turns >= 4, `${c.name}: needles turned ${after.turns - before.turns} times`);
           assert.ok(after.frames > before.frames, `${c.name}: the animation loop ran`);
           assert.ok(after.mutations > before.mutations, `${c.name}: the numbers changed`);
         } else {
-          assert.deepEqual(drawn, [0, 0, 0], `${c.name}: canvases drawn`);
+          assert.equal(after.turns - before.turns, 0, `${c.name}: needles turned`);
           assert.equal(after.frames - before.frames, 0, `${c.name}: animation frames requested`);
           assert.equal(after.mutations - before.mutations, 0, `${c.name}: text written`);
         }
@@ -631,6 +702,58 @@ describe('drawing only what changed', () => {
       await settled(p);
       assert.deepEqual(await p.evaluate(() => curVU), { l: 2, r: -16 });
       for (const c of await compare(p)) assert.equal(c.differ, 0, `${c.id} after the page was shown again`);
+      // The resting needles' rotations are the scale's angles of the
+      // readings (linear in amplitude, 43 degrees either side of vertical).
+      const angle = (vu) => (2 * (10 ** (vu / 20) - 0.1) / (10 ** (3 / 20) - 0.1) - 1) * 43 * Math.PI / 180;
+      const turned = await p.evaluate(() => ['needleL', 'needleR'].map((id) => {
+        const m = new DOMMatrix(getComputedStyle(document.getElementById(id)).transform);
+        return Math.atan2(m.b, m.a);
+      }));
+      assert.ok(Math.abs(turned[0] - angle(2)) < 1e-6 && Math.abs(turned[1] - angle(-16)) < 1e-6,
+        `needles at ${turned}, want ${[angle(2), angle(-16)]}`);
+      for (const f of await composed(p)) assert.ok(f.share < 0.25, `face ${f.side} as shown: ${f.share.toFixed(2)} of the needle differs`);
+    } finally { await s.close(); }
+  });
+
+  test('on screen, each needle crosses the face where the face drawn in full has it', async () => {
+    const s = await session({ stream: 'hold' }, PHONE);
+    try {
+      const p = s.page;
+      await p.goto(s.double.url + '/');
+      await p.waitForFunction(() => document.getElementById('needleL')._box && document.getElementById('needleR')._box);
+      for (const [vuL, vuR] of [[0, -7], [3, -20], [-2.5, 1]]) {
+        await p.evaluate(([l, r]) => apply({ vuL: l, vuR: r }), [vuL, vuR]);
+        await p.waitForFunction(() => !animating, null, { timeout: 2000, polling: 20 });
+        await sleep(100);   // the compositor's frame
+        for (const side of ['L', 'R']) {
+          const box = await p.locator('#face' + side).boundingBox();
+          const png = (await p.screenshot({ clip: box })).toString('base64');
+          // Along the row 0.6 R above the pivot: the needle's white core on
+          // screen against the line the full drawing's geometry gives.
+          const r = await p.evaluate(async ([png, side]) => {
+            const img = new Image();
+            await new Promise((done) => { img.onload = done; img.src = 'data:image/png;base64,' + png; });
+            const g = document.createElement('canvas').getContext('2d');
+            g.canvas.width = img.width; g.canvas.height = img.height;
+            g.drawImage(img, 0, 0);
+            const cv = document.getElementById('face' + side), f = faceGeometry(cv.width, cv.height);
+            const sx = img.width / cv.width, sy = img.height / cv.height;
+            const t = vuAngle(vuNorm(curVU[side.toLowerCase()]));
+            const row = Math.round((f.cy - 0.6 * f.R * Math.cos(t)) * sy), yFace = (row + 0.5) / sy;
+            const want = (f.cx + (f.cy - yFace) * Math.tan(t)) * sx;
+            const px = g.getImageData(0, row, img.width, 1).data;
+            let sum = 0, weight = 0;
+            for (let x = 0; x < img.width; x++) {
+              const i = 4 * x;
+              if (px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200) { sum += (x + 0.5) * px[i]; weight += px[i]; }
+            }
+            return { want, got: weight ? sum / weight : -1 };
+          }, [png, side]);
+          // Layers are placed on whole CSS pixels: up to 1.5 device pixels.
+          assert.ok(Math.abs(r.got - r.want) < 2, `face ${side} at ${side === 'L' ? vuL : vuR} VU: needle at x=${r.got}, want ${r.want}`);
+        }
+      }
+      assert.deepEqual(s.browser.errors, []);
     } finally { await s.close(); }
   });
 });
