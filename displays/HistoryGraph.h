@@ -14,7 +14,8 @@
     the QR code of the history page.
 
     It takes the history store's entry count on the editor's tick and repaints
-    only its plot when a new entry has come (10 times a second), and only the
+    only the part of its plot where the traces were or now are when a new
+    entry moves them (10 times a second), and only the
     hover line's columns when the pointer moves; a paint draws the entries up
     to the count last taken. The frame, chips, legend, grids and target line
     are kept in one image, the traces over them in another, each redrawn only
@@ -120,6 +121,8 @@ private:
     int64_t windowEntries() const noexcept;
     /** The plot and what the traces' strokes and the waiting text may reach. */
     juce::Rectangle<int> plotDirtyArea() const noexcept;
+    /** How far a trace's stroke may reach from its points. */
+    float traceReach() const noexcept;
     /** The one-pixel column of the hover line at x. */
     juce::Rectangle<int> hoverColumn (float x) const noexcept;
     void commitTypeIn();
@@ -155,6 +158,7 @@ private:
     // The background with the traces over it, for the count, window and plot
     // it was drawn for; the traces' part is redrawn only when those change.
     juce::Image traces;
+    juce::Rectangle<int> pendingTraceArea;   // what the ticks since the last paint changed
     int64_t tracedCount = -1;
     int tracedWindow = 0;
     juce::Rectangle<float> tracedPlot;

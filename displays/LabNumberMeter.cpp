@@ -1,5 +1,7 @@
 #include "displays/LabNumberMeter.h"
 
+#include "displays/TextDamage.h"
+
 namespace cvn::meters
 {
 namespace
@@ -70,11 +72,42 @@ bool LabNumberMeter::takeReadings()
     if (taken && now == shown)
         return false;
 
+    const auto body = bodyArea();
+    if (! taken || getPalette() == nullptr)
+    {
+        shown = std::move (now);
+        taken = true;
+        // The whole body: on a small tile the main figure is taller than its line.
+        repaint (body.getSmallestIntegerContainer());
+        return true;
+    }
+
+    // Only the rows of a line whose text changes, across its ink: a reading
+    // that moves repaints its figures, not the tile.
+    namespace td = textDamage;
+    const auto lines = linesFor (body);
+    const auto bodyPixels = body.getSmallestIntegerContainer();
+    bool repainted = false;
+    if (now.warn != shown.warn || now.main != shown.main)
+    {
+        const auto font = cvn::shell::mono (lines.mainFontHeight, true);
+        repaint (td::change (td::fitted (font, shown.main, lines.main, juce::Justification::centred),
+                             td::fitted (font, now.main, lines.main, juce::Justification::centred), lines.mainFontHeight)
+                     .getIntersection (bodyPixels));
+        repainted = true;
+    }
+    if (firstSubValue != nullptr && now.secondary != shown.secondary)
+    {
+        const auto font = cvn::shell::mono (kSecondaryFontHeight, true);
+        repaint (td::change (td::fitted (font, shown.secondary, lines.secondary, juce::Justification::centred),
+                             td::fitted (font, now.secondary, lines.secondary, juce::Justification::centred),
+                             kSecondaryFontHeight)
+                     .getIntersection (bodyPixels));
+        repainted = true;
+    }
+
     shown = std::move (now);
-    taken = true;
-    // The whole body: on a small tile the main figure is taller than its line.
-    repaint (bodyArea().getSmallestIntegerContainer());
-    return true;
+    return repainted;
 }
 
 void LabNumberMeter::paintStatic (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
@@ -94,7 +127,7 @@ void LabNumberMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette&
     if (firstSubValue != nullptr)
     {
         g.setColour (p.textDim);
-        g.setFont (cvn::shell::mono (14.0f, true));
+        g.setFont (cvn::shell::mono (kSecondaryFontHeight, true));
         g.drawFittedText (shown.secondary, lines.secondary, juce::Justification::centred, 1, 0.0f);
     }
 }

@@ -9,7 +9,8 @@ namespace cvn::meters
 /** A lab tile showing one large reading with up to two secondary readings and
     a unit line (the RMS, loudness and peak tiles). Every reading is loaded once
     per tick; the tile repaints only when a text it shows (or the main
-    value's warning colour) changes. Message thread only. */
+    value's warning colour) changes, and then only the glyphs that change.
+    Message thread only. */
 class LabNumberMeter final : public LabTile
 {
 public:
@@ -52,6 +53,7 @@ private:
         float mainFontHeight = 28.0f;
     };
     Lines linesFor (juce::Rectangle<float> body) const noexcept;
+    static constexpr float kSecondaryFontHeight = 14.0f;
     Shown read() const;
 
     juce::String unit;
