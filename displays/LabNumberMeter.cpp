@@ -1,5 +1,6 @@
 #include "displays/LabNumberMeter.h"
 
+#include "displays/FixedText.h"
 #include "displays/TextDamage.h"
 
 namespace cvn::meters
@@ -22,7 +23,7 @@ LabNumberMeter::~LabNumberMeter() = default;
 
 juce::String LabNumberMeter::formatNumber (float x, int decimalPlaces)
 {
-    return x <= -99.0f ? juce::String ("--.-") : juce::String (x, decimalPlaces);
+    return x <= -99.0f ? juce::String ("--.-") : fixedText (x, decimalPlaces);
 }
 
 LabNumberMeter::Lines LabNumberMeter::linesFor (juce::Rectangle<float> body) const noexcept
@@ -51,24 +52,35 @@ LabNumberMeter::Lines LabNumberMeter::linesFor (juce::Rectangle<float> body) con
     return l;
 }
 
-LabNumberMeter::Shown LabNumberMeter::read() const
+LabNumberMeter::Readings LabNumberMeter::load() const
+{
+    return { value != nullptr ? value->load() : -100.0f, firstSubValue != nullptr ? firstSubValue->load() : 0.0f,
+             secondSubValue != nullptr ? secondSubValue->load() : 0.0f };
+}
+
+LabNumberMeter::Shown LabNumberMeter::textsOf (const Readings& r) const
 {
     Shown s;
-    const float v = value != nullptr ? value->load() : -100.0f;
-    s.main = formatNumber (v, decimals);
-    s.warn = v > -0.5f;
+    s.main = formatNumber (r[0], decimals);
+    s.warn = r[0] > -0.5f;
     if (firstSubValue != nullptr)
     {
-        s.secondary = firstSubLabel + " " + formatNumber (firstSubValue->load(), decimals);
+        s.secondary = firstSubLabel + " " + formatNumber (r[1], decimals);
         if (secondSubValue != nullptr)
-            s.secondary << "  " << secondSubLabel << " " << formatNumber (secondSubValue->load(), decimals);
+            s.secondary << "  " << secondSubLabel << " " << formatNumber (r[2], decimals);
     }
     return s;
 }
 
 bool LabNumberMeter::takeReadings()
 {
-    auto now = read();
+    // Readings that have not moved at all give the same texts: not even formatted.
+    const auto readings = load();
+    if (taken && readings == shownReadings)
+        return false;
+    shownReadings = readings;
+
+    auto now = textsOf (readings);
     if (taken && now == shown)
         return false;
 

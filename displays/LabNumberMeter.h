@@ -2,6 +2,7 @@
 
 #include "displays/LabTile.h"
 
+#include <array>
 #include <atomic>
 
 namespace cvn::meters
@@ -54,12 +55,16 @@ private:
     };
     Lines linesFor (juce::Rectangle<float> body) const noexcept;
     static constexpr float kSecondaryFontHeight = 14.0f;
-    Shown read() const;
+    // The main, first and second readings (0 for an absent one).
+    using Readings = std::array<float, 3>;
+    Readings load() const;
+    Shown textsOf (const Readings&) const;
 
     juce::String unit;
     std::atomic<float>* value;
     int decimals;
     Shown shown;
+    Readings shownReadings {};
     bool taken = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabNumberMeter)

@@ -1,5 +1,6 @@
 #include "displays/LabVuMeter.h"
 
+#include "displays/FixedText.h"
 #include "displays/TextDamage.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ LabVuMeter::~LabVuMeter() = default;
 
 juce::String LabVuMeter::formatReading (float vu)
 {
-    return vu <= -20.0f ? juce::String ("-20.0 VU") : juce::String (vu, 1) + " VU";
+    return vu <= -20.0f ? juce::String ("-20.0 VU") : fixedText (vu, 1) + " VU";
 }
 
 void LabVuMeter::setTraditionalFace (bool traditional)
@@ -58,15 +59,20 @@ bool LabVuMeter::takeReadings()
     if (face.isEmpty() || getPalette() == nullptr)
     {
         shown = v;   // nothing of it is drawn
+        shownText = formatReading (v);
         return false;
     }
+
+    if (v == shown)
+        return false;
 
     // The needle glides: any move of its tip that a pixel would show
     // repaints, a needle at rest or a reading that only jitters does not.
     using cvn::master::faces::slateNeedleTip;
     const auto before = slateNeedleTip (face, juce::jmax (shown, -20.0f), true);
     const auto after = slateNeedleTip (face, juce::jmax (v, -20.0f), true);
-    const auto textBefore = formatReading (shown), textAfter = formatReading (v);
+    const auto& textBefore = shownText;
+    const auto textAfter = formatReading (v);
     const bool needleMoves = before.getDistanceFrom (after) >= kNeedleStepPx;
     if (! needleMoves && textAfter == textBefore)
         return false;
@@ -89,6 +95,7 @@ bool LabVuMeter::takeReadings()
     }
 
     shown = v;
+    shownText = textAfter;
     return true;
 }
 
@@ -144,6 +151,6 @@ void LabVuMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p, 
 
     g.setColour (p.text);
     g.setFont (cvn::shell::mono (kReadoutFontHeight, true));
-    g.drawText (formatReading (shown), readoutArea (body), juce::Justification::centred, true);
+    g.drawText (shownText, readoutArea (body), juce::Justification::centred, true);
 }
 } // namespace cvn::meters

@@ -63,6 +63,7 @@ private:
     bool traditionalFace = true;
     float referenceLevel = -10.0f;
     float shown = -60.0f;
+    juce::String shownText = formatReading (shown);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabVuMeter)
 };
