@@ -472,6 +472,17 @@ void HistoryGraph::paintGrids (juce::Graphics& g)
 
 bool HistoryGraph::makeTracePaths (int64_t count)
 {
+    // The tick that saw a new entry has usually made these paths already.
+    const TraceKey key { count, windowSecs, plotArea };
+    if (key == madeFor)
+        return madeAny;
+    madeFor = key;
+    madeAny = makeTracePathsAfresh (count);
+    return madeAny;
+}
+
+bool HistoryGraph::makeTracePathsAfresh (int64_t count)
+{
     const auto& plot = plotArea;
     const int64_t n = windowEntries();
     const int64_t available = std::min ({ count, (int64_t) cvn::master::LoudnessHistory::kCapacity, n });

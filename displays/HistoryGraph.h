@@ -132,6 +132,7 @@ private:
     /** Builds the three traces' paths for the entries up to `count`; false
         (and empty paths) when there are too few entries to draw. */
     bool makeTracePaths (int64_t count);
+    bool makeTracePathsAfresh (int64_t count);
 
     const cvn::master::LoudnessHistory* history;
     int windowSecs = 120;
@@ -149,6 +150,20 @@ private:
     // Reused between paints; the fonts follow the scale.
     juce::Path momentaryTrace, shortTermTrace, integratedTrace;
     juce::Path momentaryOutline, shortTermOutline, integratedOutline;
+    // What the three trace paths were last made for (the store does not
+    // change between the tick that takes a count and the paint that draws it).
+    struct TraceKey
+    {
+        int64_t count = -1;
+        int windowSecs = 0;
+        juce::Rectangle<float> plot;
+        bool operator== (const TraceKey& o) const noexcept
+        {
+            return count == o.count && windowSecs == o.windowSecs && plot == o.plot;
+        }
+    };
+    TraceKey madeFor;
+    bool madeAny = false;
     int64_t shownCount = 0;   // the store's count as last taken on a tick
     // The paths the traces image was drawn from: a new entry that leaves them
     // as they are (a settled level across a full window) changes no pixel.
