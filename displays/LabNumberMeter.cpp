@@ -89,6 +89,7 @@ bool LabNumberMeter::takeReadings()
     {
         shown = std::move (now);
         taken = true;
+        mainInk = secondaryInk = {};
         // The whole body: on a small tile the main figure is taller than its line.
         repaint (body.getSmallestIntegerContainer());
         return true;
@@ -100,23 +101,18 @@ bool LabNumberMeter::takeReadings()
     const auto lines = linesFor (body);
     const auto bodyPixels = body.getSmallestIntegerContainer();
     bool repainted = false;
+    const auto replaceLine = [&] (td::ShownInk& ink, juce::Rectangle<int> line, float fontHeight,
+                                  const juce::String& before, const juce::String& after)
+    {
+        const auto font = cvn::shell::mono (fontHeight, true);
+        const auto layOut = [&] (const juce::String& text) { return td::fitted (font, text, line, juce::Justification::centred); };
+        repaint (td::replace (ink, line, fontHeight, layOut (after), [&] { return layOut (before); }).getIntersection (bodyPixels));
+        repainted = true;
+    };
     if (now.warn != shown.warn || now.main != shown.main)
-    {
-        const auto font = cvn::shell::mono (lines.mainFontHeight, true);
-        repaint (td::change (td::fitted (font, shown.main, lines.main, juce::Justification::centred),
-                             td::fitted (font, now.main, lines.main, juce::Justification::centred), lines.mainFontHeight)
-                     .getIntersection (bodyPixels));
-        repainted = true;
-    }
+        replaceLine (mainInk, lines.main, lines.mainFontHeight, shown.main, now.main);
     if (firstSubValue != nullptr && now.secondary != shown.secondary)
-    {
-        const auto font = cvn::shell::mono (kSecondaryFontHeight, true);
-        repaint (td::change (td::fitted (font, shown.secondary, lines.secondary, juce::Justification::centred),
-                             td::fitted (font, now.secondary, lines.secondary, juce::Justification::centred),
-                             kSecondaryFontHeight)
-                     .getIntersection (bodyPixels));
-        repainted = true;
-    }
+        replaceLine (secondaryInk, lines.secondary, kSecondaryFontHeight, shown.secondary, now.secondary);
 
     shown = std::move (now);
     return repainted;

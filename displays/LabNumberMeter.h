@@ -1,6 +1,7 @@
 #pragma once
 
 #include "displays/LabTile.h"
+#include "displays/TextDamage.h"
 
 #include <array>
 #include <atomic>
@@ -65,6 +66,7 @@ private:
     int decimals;
     Shown shown;
     Readings shownReadings {};
+    textDamage::ShownInk mainInk, secondaryInk;   // the ink of the texts shown
     bool taken = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabNumberMeter)

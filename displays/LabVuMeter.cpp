@@ -60,6 +60,7 @@ bool LabVuMeter::takeReadings()
     {
         shown = v;   // nothing of it is drawn
         shownText = formatReading (v);
+        shownInk = {};
         return false;
     }
 
@@ -86,11 +87,13 @@ bool LabVuMeter::takeReadings()
         repaint (needleSweep (face, before, after).getIntersection (bodyPixels));
     if (textAfter != textBefore)
     {
-        const auto area = readoutArea (body).toFloat();
+        const auto line = readoutArea (body);
         const auto font = cvn::shell::mono (kReadoutFontHeight, true);
-        repaint (textDamage::change (textDamage::curtailed (font, textBefore, area, juce::Justification::centred),
-                                     textDamage::curtailed (font, textAfter, area, juce::Justification::centred),
-                                     kReadoutFontHeight)
+        const auto layOut = [&] (const juce::String& text)
+        {
+            return textDamage::curtailed (font, text, line.toFloat(), juce::Justification::centred);
+        };
+        repaint (textDamage::replace (shownInk, line, kReadoutFontHeight, layOut (textAfter), [&] { return layOut (textBefore); })
                      .getIntersection (bodyPixels));
     }
 

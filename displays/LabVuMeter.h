@@ -2,6 +2,7 @@
 
 #include "displays/LabTile.h"
 #include "displays/SlateVU.h"
+#include "displays/TextDamage.h"
 
 #include <atomic>
 
@@ -64,6 +65,7 @@ private:
     float referenceLevel = -10.0f;
     float shown = -60.0f;
     juce::String shownText = formatReading (shown);
+    textDamage::ShownInk shownInk;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabVuMeter)
 };

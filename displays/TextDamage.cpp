@@ -42,10 +42,29 @@ juce::Rectangle<int> inkBounds (const juce::GlyphArrangement& arrangement, float
     return bounds;
 }
 
+namespace
+{
+juce::Rectangle<int> both (juce::Rectangle<int> a, juce::Rectangle<int> b) noexcept
+{
+    return a.isEmpty() ? b : (b.isEmpty() ? a : a.getUnion (b));
+}
+} // namespace
+
 juce::Rectangle<int> change (const juce::GlyphArrangement& before, const juce::GlyphArrangement& after,
                              float fontHeight) noexcept
 {
-    const auto a = inkBounds (before, fontHeight), b = inkBounds (after, fontHeight);
-    return a.isEmpty() ? b : (b.isEmpty() ? a : a.getUnion (b));
+    return both (inkBounds (before, fontHeight), inkBounds (after, fontHeight));
+}
+
+juce::Rectangle<int> replace (ShownInk& shown, juce::Rectangle<int> line, float fontHeight,
+                              const juce::GlyphArrangement& after,
+                              const std::function<juce::GlyphArrangement()>& layOutBefore)
+{
+    const auto before = shown.known && shown.line == line && shown.fontHeight == fontHeight
+                            ? shown.bounds
+                            : inkBounds (layOutBefore(), fontHeight);
+    const auto now = inkBounds (after, fontHeight);
+    shown = { now, line, fontHeight, true };
+    return both (before, now);
 }
 } // namespace cvn::meters::textDamage

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 namespace cvn::meters
 {
 /** Where a line of text that changes needs repainting: the rows its glyphs
@@ -37,5 +39,22 @@ juce::Rectangle<int> inkBounds (const juce::GlyphArrangement&, float fontHeight)
 /** What to repaint when `before` is replaced by `after`: both inks' bounds. */
 juce::Rectangle<int> change (const juce::GlyphArrangement& before, const juce::GlyphArrangement& after,
                              float fontHeight) noexcept;
+
+/** The ink of the text a line shows, with the line's area and font height
+    it was worked out for, so that a change of text lays out only the new one. */
+struct ShownInk
+{
+    juce::Rectangle<int> bounds, line;
+    float fontHeight = 0.0f;
+    bool known = false;
+};
+
+/** What to repaint when the line `line` shows the text laid out as `after`
+    instead of the one `shown` holds the ink of, and `shown` takes the new ink.
+    `layOutBefore` gives the old text's arrangement when `shown` was kept for
+    another area or font (or not at all). */
+juce::Rectangle<int> replace (ShownInk& shown, juce::Rectangle<int> line, float fontHeight,
+                              const juce::GlyphArrangement& after,
+                              const std::function<juce::GlyphArrangement()>& layOutBefore);
 } // namespace textDamage
 } // namespace cvn::meters

@@ -75,3 +75,30 @@ TEST (TextDamage, AChangeCoversTheTextBeforeAndAfter)
     EXPECT_EQ (textDamage::change ({}, longer, 36.0f), textDamage::inkBounds (longer, 36.0f));
     EXPECT_TRUE (textDamage::inkBounds ({}, 36.0f).isEmpty());
 }
+
+TEST (TextDamage, AReplacedLineKeepsTheNewInkAndLaysOutTheOldTextOnlyWhenItMust)
+{
+    const auto font = cvn::shell::mono (16.0f, true);
+    const juce::Rectangle<int> line (10, 100, 200, 20), moved (10, 140, 200, 20);
+    const auto layOut = [&] (const char* text, juce::Rectangle<int> where)
+    {
+        return textDamage::fitted (font, text, where, juce::Justification::centred);
+    };
+    int layouts = 0;
+    textDamage::ShownInk shown;
+
+    // Nothing kept yet: the old text is laid out.
+    auto area = textDamage::replace (shown, line, 16.0f, layOut ("-3.0 VU", line), [&] { ++layouts; return layOut ("-20.0 VU", line); });
+    EXPECT_EQ (layouts, 1);
+    EXPECT_EQ (area, textDamage::change (layOut ("-20.0 VU", line), layOut ("-3.0 VU", line), 16.0f));
+
+    // The same line: the kept ink stands for the old text.
+    area = textDamage::replace (shown, line, 16.0f, layOut ("-13.0 VU", line), [&] { ++layouts; return layOut ("-3.0 VU", line); });
+    EXPECT_EQ (layouts, 1);
+    EXPECT_EQ (area, textDamage::change (layOut ("-3.0 VU", line), layOut ("-13.0 VU", line), 16.0f));
+
+    // Another place (a resize): the kept ink is of no use there.
+    area = textDamage::replace (shown, moved, 16.0f, layOut ("-1.0 VU", moved), [&] { ++layouts; return layOut ("-13.0 VU", moved); });
+    EXPECT_EQ (layouts, 2);
+    EXPECT_EQ (area, textDamage::change (layOut ("-13.0 VU", moved), layOut ("-1.0 VU", moved), 16.0f));
+}
