@@ -83,6 +83,7 @@ static void BM_EditorIncrementalSecond (benchmark::State& state)
     juce::Image frame (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
 
     int tick = 0;
+    int64_t pixels = 0;
     auto step = [&] (bool timed) {
         // The audio is the processor's cost, not the editor's: left out of the timing.
         if (timed)
@@ -98,6 +99,9 @@ static void BM_EditorIncrementalSecond (benchmark::State& state)
         areas.clipTo (frame.getBounds());
         if (areas.isEmpty())
             return false;
+        if (timed)
+            for (const auto& r : areas)
+                pixels += (int64_t) r.getWidth() * r.getHeight();
         juce::LowLevelGraphicsSoftwareRenderer context (frame, {}, areas);
         juce::Graphics g (context);
         editor.paintEntireComponent (g, true);
@@ -115,5 +119,8 @@ static void BM_EditorIncrementalSecond (benchmark::State& state)
         for (int i = 0; i < 60; ++i)
             painted += step (true) ? 1 : 0;
     state.counters["frames_painted_per_s"] = benchmark::Counter ((double) painted / (double) state.iterations());
+    // How much of the window those paints cover: what the window clears,
+    // paints and sends to the screen.
+    state.counters["kpixels_painted_per_s"] = benchmark::Counter ((double) pixels / 1000.0 / (double) state.iterations());
 }
 BENCHMARK (BM_EditorIncrementalSecond)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);

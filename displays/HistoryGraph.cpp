@@ -1,5 +1,7 @@
 #include "displays/HistoryGraph.h"
 
+#include "displays/KeptImage.h"
+
 #include "editor/Palette.h"
 
 #include <algorithm>
@@ -124,9 +126,43 @@ bool HistoryGraph::timerTick()
             tracedCount = count;   // the same picture: nothing to draw
             return false;
         }
+        if (any && drawnAnyTrace)
+        {
+            // Only where the traces were or now are: a level that moves
+            // within a few LU, or a history that fills a part of the window,
+            // leaves most of the plot as it is.
+            // (A flat trace has bounds of no height, which a union of
+            // rectangles would drop: the extremes are taken one by one.)
+            float left = plotArea.getRight(), top = plotArea.getBottom(), right = plotArea.getX(), bottom = plotArea.getY();
+            for (auto* trace : { &drawnMomentary, &drawnShortTerm, &drawnIntegrated, &momentaryTrace, &shortTermTrace, &integratedTrace })
+            {
+                if (trace->isEmpty())
+                    continue;
+                const auto b = trace->getBounds();
+                left = juce::jmin (left, b.getX());
+                top = juce::jmin (top, b.getY());
+                right = juce::jmax (right, b.getRight());
+                bottom = juce::jmax (bottom, b.getBottom());
+            }
+            const auto area = juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom)
+                                  .expanded (traceReach())
+                                  .getSmallestIntegerContainer()
+                                  .getIntersection (plotDirtyArea());
+            pendingTraceArea = pendingTraceArea.isEmpty() ? area : pendingTraceArea.getUnion (area);
+            repaint (area);
+            return true;
+        }
     }
-    repaint (plotDirtyArea());
+    pendingTraceArea = plotDirtyArea();
+    repaint (pendingTraceArea);
     return true;
+}
+
+float HistoryGraph::traceReach() const noexcept
+{
+    // A stroke's mitred joint may reach three of its thicknesses past its
+    // point (the widest is 2.2s), and the antialiasing a pixel more.
+    return 3.2f * kWidestTrace * scale + 1.0f;
 }
 
 void HistoryGraph::dropKeptImages() noexcept
@@ -137,9 +173,7 @@ void HistoryGraph::dropKeptImages() noexcept
 
 juce::Rectangle<int> HistoryGraph::plotDirtyArea() const noexcept
 {
-    // A stroke's mitred joint may reach three of its thicknesses past its
-    // point (the widest is 2.2s), and the antialiasing a pixel more.
-    return plotArea.expanded (3.2f * kWidestTrace * scale + 1.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+    return plotArea.expanded (traceReach()).getSmallestIntegerContainer().getIntersection (getLocalBounds());
 }
 
 juce::Rectangle<int> HistoryGraph::hoverColumn (float x) const noexcept
@@ -292,17 +326,21 @@ void HistoryGraph::paint (juce::Graphics& g)
     {
         // Only the plot's part is drawn again: the rest of the image is the
         // background already, and the traces never leave the plot's margin.
+        // Of that, only what the ticks since the last paint have changed.
         juce::Rectangle<int> area (imageW, imageH);
         if (traces.isNull())
             traces = juce::Image (format, imageW, imageH, true, juce::SoftwareImageType());
         else
-            area = (plotDirtyArea().toFloat() * pixelScale).getSmallestIntegerContainer().getIntersection (area);
+            area = ((pendingTraceArea.isEmpty() ? plotDirtyArea() : pendingTraceArea).toFloat() * pixelScale)
+                       .getSmallestIntegerContainer()
+                       .getIntersection (area);
+        pendingTraceArea = {};
 
         if (! opaque)   // an opaque background replaces every pixel by itself
             traces.clear (area);
         juce::Graphics tg (traces);
         tg.reduceClipRegion (area);
-        tg.drawImageAt (background, 0, 0);
+        cvn::meters::drawKeptImage (tg, background, 1.0f);
         tg.addTransform (juce::AffineTransform::scale (pixelScale));
         paintTraces (tg);
         tracedCount = shownCount;
@@ -310,7 +348,7 @@ void HistoryGraph::paint (juce::Graphics& g)
         tracedPlot = plotArea;
     }
 
-    g.drawImageTransformed (traces, juce::AffineTransform::scale (1.0f / pixelScale));
+    cvn::meters::drawKeptImage (g, traces, pixelScale);
 
     if (hovering && plotArea.getWidth() > 1.0f)
     {
@@ -433,6 +471,17 @@ void HistoryGraph::paintGrids (juce::Graphics& g)
 }
 
 bool HistoryGraph::makeTracePaths (int64_t count)
+{
+    // The tick that saw a new entry has usually made these paths already.
+    const TraceKey key { count, windowSecs, plotArea };
+    if (key == madeFor)
+        return madeAny;
+    madeFor = key;
+    madeAny = makeTracePathsAfresh (count);
+    return madeAny;
+}
+
+bool HistoryGraph::makeTracePathsAfresh (int64_t count)
 {
     const auto& plot = plotArea;
     const int64_t n = windowEntries();

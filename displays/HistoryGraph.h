@@ -14,7 +14,8 @@
     the QR code of the history page.
 
     It takes the history store's entry count on the editor's tick and repaints
-    only its plot when a new entry has come (10 times a second), and only the
+    only the part of its plot where the traces were or now are when a new
+    entry moves them (10 times a second), and only the
     hover line's columns when the pointer moves; a paint draws the entries up
     to the count last taken. The frame, chips, legend, grids and target line
     are kept in one image, the traces over them in another, each redrawn only
@@ -120,6 +121,8 @@ private:
     int64_t windowEntries() const noexcept;
     /** The plot and what the traces' strokes and the waiting text may reach. */
     juce::Rectangle<int> plotDirtyArea() const noexcept;
+    /** How far a trace's stroke may reach from its points. */
+    float traceReach() const noexcept;
     /** The one-pixel column of the hover line at x. */
     juce::Rectangle<int> hoverColumn (float x) const noexcept;
     void commitTypeIn();
@@ -129,6 +132,7 @@ private:
     /** Builds the three traces' paths for the entries up to `count`; false
         (and empty paths) when there are too few entries to draw. */
     bool makeTracePaths (int64_t count);
+    bool makeTracePathsAfresh (int64_t count);
 
     const cvn::master::LoudnessHistory* history;
     int windowSecs = 120;
@@ -146,6 +150,20 @@ private:
     // Reused between paints; the fonts follow the scale.
     juce::Path momentaryTrace, shortTermTrace, integratedTrace;
     juce::Path momentaryOutline, shortTermOutline, integratedOutline;
+    // What the three trace paths were last made for (the store does not
+    // change between the tick that takes a count and the paint that draws it).
+    struct TraceKey
+    {
+        int64_t count = -1;
+        int windowSecs = 0;
+        juce::Rectangle<float> plot;
+        bool operator== (const TraceKey& o) const noexcept
+        {
+            return count == o.count && windowSecs == o.windowSecs && plot == o.plot;
+        }
+    };
+    TraceKey madeFor;
+    bool madeAny = false;
     int64_t shownCount = 0;   // the store's count as last taken on a tick
     // The paths the traces image was drawn from: a new entry that leaves them
     // as they are (a settled level across a full window) changes no pixel.
@@ -155,6 +173,7 @@ private:
     // The background with the traces over it, for the count, window and plot
     // it was drawn for; the traces' part is redrawn only when those change.
     juce::Image traces;
+    juce::Rectangle<int> pendingTraceArea;   // what the ticks since the last paint changed
     int64_t tracedCount = -1;
     int tracedWindow = 0;
     juce::Rectangle<float> tracedPlot;

@@ -1,5 +1,8 @@
 #include "displays/LabNumberMeter.h"
 
+#include "displays/FixedText.h"
+#include "displays/TextDamage.h"
+
 namespace cvn::meters
 {
 namespace
@@ -20,7 +23,7 @@ LabNumberMeter::~LabNumberMeter() = default;
 
 juce::String LabNumberMeter::formatNumber (float x, int decimalPlaces)
 {
-    return x <= -99.0f ? juce::String ("--.-") : juce::String (x, decimalPlaces);
+    return x <= -99.0f ? juce::String ("--.-") : fixedText (x, decimalPlaces);
 }
 
 LabNumberMeter::Lines LabNumberMeter::linesFor (juce::Rectangle<float> body) const noexcept
@@ -49,32 +52,70 @@ LabNumberMeter::Lines LabNumberMeter::linesFor (juce::Rectangle<float> body) con
     return l;
 }
 
-LabNumberMeter::Shown LabNumberMeter::read() const
+LabNumberMeter::Readings LabNumberMeter::load() const
+{
+    return { value != nullptr ? value->load() : -100.0f, firstSubValue != nullptr ? firstSubValue->load() : 0.0f,
+             secondSubValue != nullptr ? secondSubValue->load() : 0.0f };
+}
+
+LabNumberMeter::Shown LabNumberMeter::textsOf (const Readings& r) const
 {
     Shown s;
-    const float v = value != nullptr ? value->load() : -100.0f;
-    s.main = formatNumber (v, decimals);
-    s.warn = v > -0.5f;
+    s.main = formatNumber (r[0], decimals);
+    s.warn = r[0] > -0.5f;
     if (firstSubValue != nullptr)
     {
-        s.secondary = firstSubLabel + " " + formatNumber (firstSubValue->load(), decimals);
+        s.secondary = firstSubLabel + " " + formatNumber (r[1], decimals);
         if (secondSubValue != nullptr)
-            s.secondary << "  " << secondSubLabel << " " << formatNumber (secondSubValue->load(), decimals);
+            s.secondary << "  " << secondSubLabel << " " << formatNumber (r[2], decimals);
     }
     return s;
 }
 
 bool LabNumberMeter::takeReadings()
 {
-    auto now = read();
+    // Readings that have not moved at all give the same texts: not even formatted.
+    const auto readings = load();
+    if (taken && readings == shownReadings)
+        return false;
+    shownReadings = readings;
+
+    auto now = textsOf (readings);
     if (taken && now == shown)
         return false;
 
+    const auto body = bodyArea();
+    if (! taken || getPalette() == nullptr)
+    {
+        shown = std::move (now);
+        taken = true;
+        mainInk = secondaryInk = {};
+        // The whole body: on a small tile the main figure is taller than its line.
+        repaint (body.getSmallestIntegerContainer());
+        return true;
+    }
+
+    // Only the rows of a line whose text changes, across its ink: a reading
+    // that moves repaints its figures, not the tile.
+    namespace td = textDamage;
+    const auto lines = linesFor (body);
+    const auto bodyPixels = body.getSmallestIntegerContainer();
+    bool repainted = false;
+    const auto replaceLine = [&] (td::ShownInk& ink, juce::Rectangle<int> line, float fontHeight,
+                                  const juce::String& before, const juce::String& after)
+    {
+        const auto font = cvn::shell::mono (fontHeight, true);
+        const auto layOut = [&] (const juce::String& text) { return td::fitted (font, text, line, juce::Justification::centred); };
+        repaint (td::replace (ink, line, fontHeight, layOut (after), [&] { return layOut (before); }).getIntersection (bodyPixels));
+        repainted = true;
+    };
+    if (now.warn != shown.warn || now.main != shown.main)
+        replaceLine (mainInk, lines.main, lines.mainFontHeight, shown.main, now.main);
+    if (firstSubValue != nullptr && now.secondary != shown.secondary)
+        replaceLine (secondaryInk, lines.secondary, kSecondaryFontHeight, shown.secondary, now.secondary);
+
     shown = std::move (now);
-    taken = true;
-    // The whole body: on a small tile the main figure is taller than its line.
-    repaint (bodyArea().getSmallestIntegerContainer());
-    return true;
+    return repainted;
 }
 
 void LabNumberMeter::paintStatic (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
@@ -94,7 +135,7 @@ void LabNumberMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette&
     if (firstSubValue != nullptr)
     {
         g.setColour (p.textDim);
-        g.setFont (cvn::shell::mono (14.0f, true));
+        g.setFont (cvn::shell::mono (kSecondaryFontHeight, true));
         g.drawFittedText (shown.secondary, lines.secondary, juce::Justification::centred, 1, 0.0f);
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "displays/LabTile.h"
+#include "displays/TextDamage.h"
 
+#include <array>
 #include <atomic>
 
 namespace cvn::meters
@@ -9,7 +11,8 @@ namespace cvn::meters
 /** A lab tile showing one large reading with up to two secondary readings and
     a unit line (the RMS, loudness and peak tiles). Every reading is loaded once
     per tick; the tile repaints only when a text it shows (or the main
-    value's warning colour) changes. Message thread only. */
+    value's warning colour) changes, and then only the glyphs that change.
+    Message thread only. */
 class LabNumberMeter final : public LabTile
 {
 public:
@@ -52,12 +55,18 @@ private:
         float mainFontHeight = 28.0f;
     };
     Lines linesFor (juce::Rectangle<float> body) const noexcept;
-    Shown read() const;
+    static constexpr float kSecondaryFontHeight = 14.0f;
+    // The main, first and second readings (0 for an absent one).
+    using Readings = std::array<float, 3>;
+    Readings load() const;
+    Shown textsOf (const Readings&) const;
 
     juce::String unit;
     std::atomic<float>* value;
     int decimals;
     Shown shown;
+    Readings shownReadings {};
+    textDamage::ShownInk mainInk, secondaryInk;   // the ink of the texts shown
     bool taken = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabNumberMeter)

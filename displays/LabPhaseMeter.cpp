@@ -1,5 +1,7 @@
 #include "displays/LabPhaseMeter.h"
 
+#include "displays/FixedText.h"
+
 #include <cmath>
 
 namespace cvn::meters
@@ -53,7 +55,7 @@ float LabPhaseMeter::markerX (const Layout& l, float correlation) noexcept
 
 juce::String LabPhaseMeter::formatCorrelation (float c)
 {
-    return (c >= 0.0f ? "+" : "-") + juce::String (std::abs (c), 1);
+    return (c >= 0.0f ? "+" : "-") + fixedText (std::abs (c), 1);
 }
 
 juce::Colour LabPhaseMeter::accent() const noexcept

@@ -79,12 +79,31 @@ bool LabRtaMeter::takeReadings()
     if (unchanged)
         return false;
 
+    // Only the rows between the highest and the lowest point of the curves
+    // as they were and as they are: above them there is nothing but the plot,
+    // below them the area is filled in both. Across the whole plot, so that
+    // no side of the area cuts through a curve (the renderer rounds a clipped
+    // run's end pixel its own way).
+    float top = plot.getBottom(), bottom = plot.getY();
+    const std::vector<float>* const drawnAndNew[] { &shownCurve, &shownPeaks, &smoothed, &peaks };
+    for (const auto* values : drawnAndNew)
+        for (float v : *values)
+        {
+            const float y = levelY (plot, v);
+            top = juce::jmin (top, y);
+            bottom = juce::jmax (bottom, y);
+        }
+    const bool sameColumns = shownCurve.size() == smoothed.size() && shownPeaks.size() == peaks.size();
     shownCurve = smoothed;
     shownPeaks = peaks;
     // A stroke's mitred joint may reach three of its thicknesses past its
     // point (a sharp valley pointing below the floor), and the antialiasing
     // a pixel more.
-    repaint (plot.expanded (3.2f * kCurveThickness + 1.0f).getSmallestIntegerContainer());
+    const float reach = 3.2f * kCurveThickness + 1.0f;
+    auto changed = plot.expanded (reach);
+    if (sameColumns && top <= bottom)
+        changed = changed.withTop (juce::jmax (changed.getY(), top - reach)).withBottom (juce::jmin (changed.getBottom(), bottom + reach));
+    repaint (changed.getSmallestIntegerContainer());
     return true;
 }
 

@@ -11,9 +11,10 @@ namespace cvn::meters
 
     The analysis runs once per editor tick (60 Hz), so the tile has no timer
     of its own; a tile too small for a plot does not analyse. The tile keeps
-    the curve and peak line it last drew and repaints its plot only when a
-    new step moves them; over digital silence, once the curve has settled at
-    the floor, it neither analyses nor repaints. Painting draws the kept columns and never steps
+    the curve and peak line it last drew and repaints the rows of its plot
+    they span, before and after, only when a new step moves them; over
+    digital silence, once the curve has settled at the floor, it neither
+    analyses nor repaints. Painting draws the kept columns and never steps
     the analysis. Message thread only. */
 class LabRtaMeter final : public LabTile
 {

@@ -1,5 +1,7 @@
 #include "displays/LabTile.h"
 
+#include "displays/KeptImage.h"
+
 namespace cvn::meters
 {
 LabTile::LabTile (const juce::String& labelToShow, float margin)
@@ -94,7 +96,7 @@ void LabTile::paint (juce::Graphics& g)
         layerKey = key;
     }
 
-    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / pixelScale));
+    drawKeptImage (g, staticLayer, pixelScale);
     paintContent (g, *palette, bodyArea());
 }
 

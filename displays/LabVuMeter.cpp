@@ -1,5 +1,10 @@
 #include "displays/LabVuMeter.h"
 
+#include "displays/FixedText.h"
+#include "displays/TextDamage.h"
+
+#include <algorithm>
+
 namespace cvn::meters
 {
 LabVuMeter::LabVuMeter (const juce::String& title, std::atomic<float>* valueToShow)
@@ -11,7 +16,7 @@ LabVuMeter::~LabVuMeter() = default;
 
 juce::String LabVuMeter::formatReading (float vu)
 {
-    return vu <= -20.0f ? juce::String ("-20.0 VU") : juce::String (vu, 1) + " VU";
+    return vu <= -20.0f ? juce::String ("-20.0 VU") : fixedText (vu, 1) + " VU";
 }
 
 void LabVuMeter::setTraditionalFace (bool traditional)
@@ -49,24 +54,85 @@ cvn::master::faces::SlatePalette LabVuMeter::slatePalette (const cvn::shell::Pal
 bool LabVuMeter::takeReadings()
 {
     const float v = value != nullptr ? value->load() : -60.0f;
-    const auto face = faceArea (bodyArea());
+    const auto body = bodyArea();
+    const auto face = faceArea (body);
     if (face.isEmpty() || getPalette() == nullptr)
     {
         shown = v;   // nothing of it is drawn
+        shownText = formatReading (v);
+        shownInk = {};
         return false;
     }
+
+    if (v == shown)
+        return false;
 
     // The needle glides: any move of its tip that a pixel would show
     // repaints, a needle at rest or a reading that only jitters does not.
     using cvn::master::faces::slateNeedleTip;
     const auto before = slateNeedleTip (face, juce::jmax (shown, -20.0f), true);
     const auto after = slateNeedleTip (face, juce::jmax (v, -20.0f), true);
-    if (before.getDistanceFrom (after) < kNeedleStepPx && formatReading (v) == formatReading (shown))
+    const auto& textBefore = shownText;
+    const auto textAfter = formatReading (v);
+    const bool needleMoves = before.getDistanceFrom (after) >= kNeedleStepPx;
+    if (! needleMoves && textAfter == textBefore)
         return false;
 
+    // Whatever the reason to repaint, the needle is drawn where the new
+    // reading puts it, however little it moved. One rectangle for the needle
+    // and one for the readout: every rectangle more costs each drawing
+    // operation of the paint a clip of its own.
+    const auto bodyPixels = body.getSmallestIntegerContainer();
+    if (before != after)
+        repaint (needleSweep (face, before, after).getIntersection (bodyPixels));
+    if (textAfter != textBefore)
+    {
+        const auto line = readoutArea (body);
+        const auto font = cvn::shell::mono (kReadoutFontHeight, true);
+        const auto layOut = [&] (const juce::String& text)
+        {
+            return textDamage::curtailed (font, text, line.toFloat(), juce::Justification::centred);
+        };
+        repaint (textDamage::replace (shownInk, line, kReadoutFontHeight, layOut (textAfter), [&] { return layOut (textBefore); })
+                     .getIntersection (bodyPixels));
+    }
+
     shown = v;
-    repaint (bodyArea().getSmallestIntegerContainer());   // needle, pivot cap and readout
+    shownText = textAfter;
     return true;
+}
+
+juce::Rectangle<int> LabVuMeter::needleSweep (juce::Rectangle<float> face, juce::Point<float> tipBefore,
+                                              juce::Point<float> tipAfter) noexcept
+{
+    // The needle is clipped to the plate, inside the face: what it leaves and
+    // enters lies between where both needles cross the face's top and bottom.
+    using namespace cvn::master::faces;
+    const auto pivot = slateNeedlePivot (face, true);
+    const auto xAt = [pivot] (juce::Point<float> tip, float y)
+    {
+        return pivot.x + (tip.x - pivot.x) * (y - pivot.y) / (tip.y - pivot.y);
+    };
+    const float top = face.getY(), bottom = face.getBottom();
+    const auto [lo, hi] = std::minmax ({ xAt (tipBefore, top), xAt (tipBefore, bottom), xAt (tipAfter, top), xAt (tipAfter, bottom) });
+    auto sweep = juce::Rectangle<float>::leftTopRightBottom (lo - kSlateNeedleReach, top, hi + kSlateNeedleReach, bottom)
+                     .getSmallestIntegerContainer();
+
+    // The sides of a repainted area must not cut through a shape drawn over
+    // the face (the renderer rounds a clipped run's end pixel its own way):
+    // an area that reaches the pivot cap takes all of it.
+    const auto cap = slateNeedleCap (face, true).expanded (1.0f).getSmallestIntegerContainer();
+    if (sweep.intersects (cap))
+        sweep = sweep.getUnion (cap);
+    return sweep;
+}
+
+juce::Rectangle<int> LabVuMeter::readoutArea (juce::Rectangle<float> body) noexcept
+{
+    // The bottom 20 units of the body, in whole pixels.
+    const float n = juce::jmin (body.getHeight(), 20.0f);
+    return { juce::roundToInt (body.getX()), juce::roundToInt (body.getBottom() - n), juce::roundToInt (body.getWidth()),
+             juce::roundToInt (n) };
 }
 
 void LabVuMeter::paintStatic (juce::Graphics& g, const cvn::shell::Palette& p, juce::Rectangle<float> body)
@@ -86,12 +152,8 @@ void LabVuMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p, 
 
     cvn::master::faces::drawSlateNeedle (g, face, juce::jmax (shown, -20.0f), slatePalette (p), true);
 
-    const float n = juce::jmin (body.getHeight(), 20.0f);
     g.setColour (p.text);
-    g.setFont (cvn::shell::mono (16.0f, true));
-    g.drawText (formatReading (shown),
-                juce::Rectangle<int> (juce::roundToInt (body.getX()), juce::roundToInt (body.getBottom() - n),
-                                      juce::roundToInt (body.getWidth()), juce::roundToInt (n)),
-                juce::Justification::centred, true);
+    g.setFont (cvn::shell::mono (kReadoutFontHeight, true));
+    g.drawText (shownText, readoutArea (body), juce::Justification::centred, true);
 }
 } // namespace cvn::meters

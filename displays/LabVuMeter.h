@@ -2,6 +2,7 @@
 
 #include "displays/LabTile.h"
 #include "displays/SlateVU.h"
+#include "displays/TextDamage.h"
 
 #include <atomic>
 
@@ -10,7 +11,9 @@ namespace cvn::meters
 /** A lab tile showing one VU channel on a slate face, with the reading in
     numbers below it. The reading is loaded once per tick; the tile repaints
     when the needle's tip moves by a visible fraction of a pixel or the
-    readout's text changes. The face without its needle is kept as an image.
+    readout's text changes, and then only the strip of the face the needle
+    sweeps and the readout's glyphs that change. The face without its needle
+    is kept as an image.
     Message thread only. */
 class LabVuMeter final : public LabTile
 {
@@ -49,12 +52,20 @@ private:
     /** The face's rectangle inside a body, or an empty one when it would be
         under 12 high (then neither face nor readout is drawn). */
     static juce::Rectangle<float> faceArea (juce::Rectangle<float> body) noexcept;
+    /** The readout's line at the bottom of a body. */
+    static juce::Rectangle<int> readoutArea (juce::Rectangle<float> body) noexcept;
+    /** What a needle moving between the two tips may change. */
+    static juce::Rectangle<int> needleSweep (juce::Rectangle<float> face, juce::Point<float> tipBefore,
+                                             juce::Point<float> tipAfter) noexcept;
+    static constexpr float kReadoutFontHeight = 16.0f;
     cvn::master::faces::SlatePalette slatePalette (const cvn::shell::Palette&) const;
 
     std::atomic<float>* value;
     bool traditionalFace = true;
     float referenceLevel = -10.0f;
     float shown = -60.0f;
+    juce::String shownText = formatReading (shown);
+    textDamage::ShownInk shownInk;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabVuMeter)
 };

@@ -218,6 +218,20 @@ juce::Point<float> slateNeedleTip (juce::Rectangle<float> bounds, float vu, bool
     return geo.point (slateScaleFraction (vu), geo.radius + 0.14f * geo.plate.getHeight());
 }
 
+juce::Point<float> slateNeedlePivot (juce::Rectangle<float> bounds, bool hangingNeedle) noexcept
+{
+    const SlateGeometry geo (bounds, hangingNeedle);
+    return { geo.cx, geo.cy };
+}
+
+juce::Rectangle<float> slateNeedleCap (juce::Rectangle<float> bounds, bool hangingNeedle) noexcept
+{
+    if (! hangingNeedle)
+        return {};
+    const SlateGeometry geo (bounds, hangingNeedle);
+    return juce::Rectangle<float> (10.0f, 10.0f).withCentre ({ geo.cx, bounds.getY() + 4.0f });   // as drawSlateNeedle draws it
+}
+
 void drawSlateNeedle (juce::Graphics& g, juce::Rectangle<float> bounds, float vu, const SlatePalette& p, bool hangingNeedle)
 {
     const SlateGeometry geo (bounds, hangingNeedle);
@@ -227,7 +241,7 @@ void drawSlateNeedle (juce::Graphics& g, juce::Rectangle<float> bounds, float vu
         juce::Graphics::ScopedSaveState clipState (g);
         g.reduceClipRegion (geo.plate.toNearestInt());
 
-        const auto pivot = juce::Point<float> (geo.cx, geo.cy);
+        const auto pivot = slateNeedlePivot (bounds, hangingNeedle);
         const auto tip = slateNeedleTip (bounds, vu, hangingNeedle);
         g.setColour (juce::Colours::black.withAlpha (p.backlit ? 0.35f : 0.18f));
         g.drawLine ({ pivot.translated (1.5f, 1.5f), tip.translated (1.5f, 1.5f) }, 2.2f);

@@ -82,6 +82,17 @@ void drawSlateNeedle (juce::Graphics& g, juce::Rectangle<float> bounds, float vu
     needle ends at the plate's edge, but the tip moves with the angle). */
 juce::Point<float> slateNeedleTip (juce::Rectangle<float> bounds, float vu, bool hangingNeedle) noexcept;
 
+/** The point the needle turns about (outside the plate). */
+juce::Point<float> slateNeedlePivot (juce::Rectangle<float> bounds, bool hangingNeedle) noexcept;
+
+/** The pivot cap a hanging needle is drawn with (nothing for a standing
+    one: an empty rectangle). */
+juce::Rectangle<float> slateNeedleCap (juce::Rectangle<float> bounds, bool hangingNeedle) noexcept;
+
+/** How far the needle's drawing (its shadow and antialiasing included) may
+    reach from the line between pivot and tip, in pixels. */
+constexpr float kSlateNeedleReach = 4.0f;
+
 /** Message thread (any thread drawing into its own image): draws one VU dial
     into `bounds` with the needle at `vu`, the channel caption bottom right and
     "RMS <reference level>" bottom left. Holds no state. */

@@ -191,11 +191,13 @@ TEST_F (IncrementalPaint, TheWindowAlwaysShowsAFullPaintOfTheSameState)
     editor->timerCallback();
     expectScreenIsAFullPaint (*editor, x, "open");
 
-    // Music: needles, numbers, goniometer, spectrum and traces all move.
+    // Music: needles, numbers, goniometer, spectrum and traces all move. Each
+    // part repaints only what a frame changes in it, so every frame of the
+    // first ones is compared: a pixel left out of a repaint stays wrong.
     for (int f = 1; f <= 30; ++f)
     {
         musicFrame();
-        if (f <= 3 || f % 10 == 0)
+        if (f <= 14 || f % 10 == 0)
             expectScreenIsAFullPaint (*editor, x, "music_" + juce::String (f));
     }
 
