@@ -224,12 +224,23 @@ juce::Point<float> slateNeedlePivot (juce::Rectangle<float> bounds, bool hanging
     return { geo.cx, geo.cy };
 }
 
+namespace
+{
+// The hanging needle's cap: a disc of the needle's colour with a black centre.
+constexpr float kCapDiameter = 10.0f, kCapCentreDiameter = 6.0f;
+
+juce::Point<float> capCentre (const SlateGeometry& geo, juce::Rectangle<float> bounds) noexcept
+{
+    return { geo.cx, bounds.getY() + 4.0f };
+}
+} // namespace
+
 juce::Rectangle<float> slateNeedleCap (juce::Rectangle<float> bounds, bool hangingNeedle) noexcept
 {
     if (! hangingNeedle)
         return {};
     const SlateGeometry geo (bounds, hangingNeedle);
-    return juce::Rectangle<float> (10.0f, 10.0f).withCentre ({ geo.cx, bounds.getY() + 4.0f });   // as drawSlateNeedle draws it
+    return juce::Rectangle<float> (kCapDiameter, kCapDiameter).withCentre (capCentre (geo, bounds));
 }
 
 void drawSlateNeedle (juce::Graphics& g, juce::Rectangle<float> bounds, float vu, const SlatePalette& p, bool hangingNeedle)
@@ -241,7 +252,7 @@ void drawSlateNeedle (juce::Graphics& g, juce::Rectangle<float> bounds, float vu
         juce::Graphics::ScopedSaveState clipState (g);
         g.reduceClipRegion (geo.plate.toNearestInt());
 
-        const auto pivot = slateNeedlePivot (bounds, hangingNeedle);
+        const juce::Point<float> pivot (geo.cx, geo.cy);
         const auto tip = slateNeedleTip (bounds, vu, hangingNeedle);
         g.setColour (juce::Colours::black.withAlpha (p.backlit ? 0.35f : 0.18f));
         g.drawLine ({ pivot.translated (1.5f, 1.5f), tip.translated (1.5f, 1.5f) }, 2.2f);
@@ -251,11 +262,11 @@ void drawSlateNeedle (juce::Graphics& g, juce::Rectangle<float> bounds, float vu
 
     if (hangingNeedle)
     {
-        const juce::Point<float> cap (geo.cx, bounds.getY() + 4.0f);
+        const auto cap = capCentre (geo, bounds);
         g.setColour (p.needle);
-        g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (cap));
+        g.fillEllipse (juce::Rectangle<float> (kCapDiameter, kCapDiameter).withCentre (cap));
         g.setColour (juce::Colours::black);
-        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (cap));
+        g.fillEllipse (juce::Rectangle<float> (kCapCentreDiameter, kCapCentreDiameter).withCentre (cap));
     }
 }
 
