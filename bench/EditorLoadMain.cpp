@@ -27,8 +27,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -132,48 +134,69 @@ int main (int argc, char** argv)
         }
     });
 
-    auto* mm = juce::MessageManager::getInstance();
-    std::printf ("{");
-    const Passage order[] = { Passage::music, Passage::silence };
-    for (size_t i = 0; i < 2; ++i)
+    // The passages run inside the message loop a standalone application runs
+    // (it sleeps until its next event), each step scheduled from the last:
+    // a loop polled for a time limit would wake every millisecond and add its
+    // own cost to the editor's.
+    struct Measure
     {
-        passage = order[i];
-        // Time to settle (caches and the first full paint; the readings' fall into silence).
-        mm->runDispatchLoopUntil ((int) (1000.0 * (order[i] == Passage::music ? 2.0 : silenceSettle)));
-
-        const double cpu0 = processCpuSeconds(), feed0 = feederCpu.load(), x0 = otherProcessCpuSeconds (xServerPid);
-        const long frames0 = counter.frames;
-        const auto t0 = std::chrono::steady_clock::now();
-        mm->runDispatchLoopUntil ((int) (seconds * 1000.0));
-        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
-        const double cpu = processCpuSeconds() - cpu0, feed = feederCpu.load() - feed0;
+        double cpu = 0.0, feed = 0.0, x = 0.0;
+        long frames = 0;
+        std::chrono::steady_clock::time_point t;
+    };
+    const auto start = [&] {
+        return Measure { processCpuSeconds(), feederCpu.load(), otherProcessCpuSeconds (xServerPid), counter.frames,
+                         std::chrono::steady_clock::now() };
+    };
+    const auto report = [&] (const Measure& m0, const char* name, bool first, bool withEditor) {
+        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - m0.t).count();
+        const double cpu = processCpuSeconds() - m0.cpu, feed = feederCpu.load() - m0.feed;
+        if (! withEditor)
+        {
+            std::printf (",\n  \"%s\": { \"seconds\": %.1f, \"process_cpu_percent\": %.2f, "
+                         "\"feeder_cpu_percent\": %.2f }",
+                         name, wall, 100.0 * (cpu - feed) / wall, 100.0 * feed / wall);
+            return;
+        }
         const double x1 = otherProcessCpuSeconds (xServerPid);
-
         std::printf ("%s\n  \"%s\": { \"seconds\": %.1f, \"editor_cpu_percent\": %.2f, \"feeder_cpu_percent\": %.2f, "
                      "\"frames_per_second\": %.1f",
-                     i == 0 ? "" : ",", order[i] == Passage::music ? "music" : "silence", wall,
-                     100.0 * (cpu - feed) / wall, 100.0 * feed / wall, (double) (counter.frames - frames0) / wall);
-        if (x0 >= 0.0 && x1 >= 0.0)
-            std::printf (", \"xserver_cpu_percent\": %.2f", 100.0 * (x1 - x0) / wall);
+                     first ? "" : ",", name, wall, 100.0 * (cpu - feed) / wall, 100.0 * feed / wall,
+                     (double) (counter.frames - m0.frames) / wall);
+        if (m0.x >= 0.0 && x1 >= 0.0)
+            std::printf (", \"xserver_cpu_percent\": %.2f", 100.0 * (x1 - m0.x) / wall);
         std::printf (" }");
         std::fflush (stdout);
-    }
-    // The same silence with the editor closed: what the process costs without
-    // it (the server's thread, the history timer, the feeder's wake-ups).
-    editor->removeFromDesktop();
-    editor.reset();
-    mm->runDispatchLoopUntil (2000);
-    {
-        const double cpu0 = processCpuSeconds(), feed0 = feederCpu.load();
-        const auto t0 = std::chrono::steady_clock::now();
-        mm->runDispatchLoopUntil ((int) (seconds * 1000.0));
-        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
-        const double cpu = processCpuSeconds() - cpu0, feed = feederCpu.load() - feed0;
-        std::printf (",\n  \"silence_without_editor\": { \"seconds\": %.1f, \"process_cpu_percent\": %.2f, "
-                     "\"feeder_cpu_percent\": %.2f }",
-                     wall, 100.0 * (cpu - feed) / wall, 100.0 * feed / wall);
-    }
-    std::printf ("\n}\n");
+    };
+
+    // Each step returns the milliseconds until the next one.
+    Measure m;
+    const int passageMs = (int) (seconds * 1000.0);
+    const std::vector<std::function<int()>> steps {
+        [&] { std::printf ("{"); passage = Passage::music; return 2000; },   // caches and the first full paint
+        [&] { m = start(); return passageMs; },
+        [&] { report (m, "music", true, true); passage = Passage::silence; return (int) (1000.0 * silenceSettle); },
+        [&] { m = start(); return passageMs; },
+        [&] {
+            report (m, "silence", false, true);
+            // The same silence with the editor closed: what the process costs
+            // without it (the server's thread, the history timer, the feeder's wake-ups).
+            editor->removeFromDesktop();
+            editor.reset();
+            return 2000;
+        },
+        [&] { m = start(); return passageMs; },
+        [&] { report (m, "silence_without_editor", false, false); std::printf ("\n}\n"); return -1; },
+    };
+    std::function<void (size_t)> run = [&] (size_t i) {
+        const int next = steps[i]();
+        if (next < 0)
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        else
+            juce::Timer::callAfterDelay (next, [&run, i] { run (i + 1); });
+    };
+    run (0);
+    juce::MessageManager::getInstance()->runDispatchLoop();
 
     passage = Passage::stop;
     feeder.join();
