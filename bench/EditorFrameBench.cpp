@@ -38,7 +38,7 @@ static void editorFrames (benchmark::State& state, bool afresh)
         if (++frameIndex % 6 == 0)
             processor.history.append (processor.momentary.load(), processor.shortTerm.load(),
                                       processor.integrated.load(), processor.truePeakMax.load());
-        editor.timerCallback();
+        editor.tick();
         if (afresh)
             editor.dropKeptImages();
         juce::Graphics g (frame);
@@ -94,7 +94,7 @@ static void BM_EditorIncrementalSecond (benchmark::State& state)
         if (++tick % 6 == 0 && music)
             processor.history.append (processor.momentary.load(), processor.shortTerm.load(),
                                       processor.integrated.load(), processor.truePeakMax.load());
-        editor.timerCallback();
+        editor.tick();
         auto areas = recorder.take();
         areas.clipTo (frame.getBounds());
         if (areas.isEmpty())

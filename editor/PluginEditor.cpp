@@ -96,7 +96,6 @@ ZarnellEditor::ZarnellEditor (ZarnellProcessor& p)
 
     // The editor fills its whole area itself: nothing beneath it is painted.
     setOpaque (true);
-    startTimerHz (60);
     setResizable (true, true);
     setResizeLimits (730, 380, 4380, 2280);
     setScaleFactor ((float) cvn::legacy::Zoom::resolve (nullptr, layout::kDesignWidth, layout::kDesignHeight));
@@ -107,7 +106,6 @@ ZarnellEditor::~ZarnellEditor()
 {
     calKnob.setLookAndFeel (nullptr);
     speedKnob.setLookAndFeel (nullptr);
-    stopTimer();
 }
 
 void ZarnellEditor::createTiles()
@@ -393,7 +391,7 @@ void ZarnellEditor::showQrFor (const juce::String& path, const juce::String& tit
 }
 
 //==============================================================================
-void ZarnellEditor::timerCallback()
+void ZarnellEditor::tick()
 {
     // Every part decides for itself whether this tick changes its picture and
     // repaints only its own area then: with nothing changing on screen,

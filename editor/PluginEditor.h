@@ -11,6 +11,7 @@
 #include "editor/CVNKnobLAF.h"
 #include "editor/CVNMenuLookAndFeel.h"
 #include "editor/EditorLayout.h"
+#include "editor/FramePacer.h"
 #include "editor/HeaderHud.h"
 #include "editor/KnobCaption.h"
 #include "editor/LegacyAtomicReadout.h"
@@ -31,10 +32,10 @@ class ZarnellProcessor;
     1460 x 760 design by one scale factor, so the window can be resized freely
     between 730 x 380 and 4380 x 2280.
 
-    It reads the processor only through its published atomics, on a 60 Hz
-    timer. Message thread only; the processor must outlive the editor. */
-class ZarnellEditor final : public juce::AudioProcessorEditor,
-                            public juce::Timer
+    It reads the processor only through its published atomics, 60 times a
+    second, on the display's refreshes. Message thread only; the processor
+    must outlive the editor. */
+class ZarnellEditor final : public juce::AudioProcessorEditor
 {
 public:
     explicit ZarnellEditor (ZarnellProcessor&);
@@ -45,8 +46,12 @@ public:
     void resized() override;
     /** Message thread, 60 Hz: feeds the tiles, panels and graph, dims the
         tagline, and lets each of them repaint its own area when its picture
-        changes (the editor is never repainted whole from here). */
-    void timerCallback() override;
+        changes (the editor is never repainted whole from here). Runs on the
+        display's refreshes that `FramePacer` picks; tests call it directly. */
+    void tick();
+    /** Message thread: the display's refreshes no longer tick the editor (for
+        tests that step the frames themselves). */
+    void stopTicking() { refreshes = {}; }
 
     /** Message thread: forgets every kept image of the tiles and the graph, so
         that the next paint draws all of it afresh. */
@@ -133,6 +138,13 @@ private:
     bool applyingZoomSize = false;
     juce::String tagline;
     float taglineAlpha = 1.0f;
+
+    cvn::legacy::FramePacer pacer;
+    // Last: detached before anything the tick feeds goes.
+    juce::VBlankAttachment refreshes { this, [this] {
+        if (pacer.isDue (juce::Time::getMillisecondCounterHiRes()))
+            tick();
+    } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarnellEditor)
 };

@@ -110,7 +110,7 @@ TEST_F (Editor, TimerPassesFaceAndReferenceToTheVuTilesAndDimsTheTagline)
     EXPECT_FLOAT_EQ (vu->getReferenceLevel(), -18.0f) << "from construction";
 
     processor->referenceLevel = -14.0f;
-    editor->timerCallback();
+    editor->tick();
     for (auto slot : { layout::vuLeft, layout::vuRight })
     {
         auto* tile = dynamic_cast<cvn::meters::LabVuMeter*> (editor->getTile (slot));
@@ -118,11 +118,11 @@ TEST_F (Editor, TimerPassesFaceAndReferenceToTheVuTilesAndDimsTheTagline)
         EXPECT_FLOAT_EQ (tile->getReferenceLevel(), -14.0f);
     }
     processor->meterFace = 1;
-    editor->timerCallback();
+    editor->tick();
     EXPECT_TRUE (vu->isTraditionalFace());
 
     for (int i = 0; i < 200; ++i)
-        editor->timerCallback();
+        editor->tick();
     EXPECT_FLOAT_EQ (editor->getTaglineAlpha(), 0.45f);
     processor->referenceLevel = -10.0f;
 }
@@ -137,7 +137,7 @@ TEST_F (Editor, ScreenshotsWithLiveReadings)
 
     auto editor = openEditor();
     for (int i = 0; i < 30; ++i)
-        editor->timerCallback();
+        editor->tick();
 
     struct Shot
     {
@@ -148,7 +148,7 @@ TEST_F (Editor, ScreenshotsWithLiveReadings)
     {
         SCOPED_TRACE (shot.name);
         editor->setSize (shot.w, shot.h);
-        editor->timerCallback();   // the tiles take their readings at the new size
+        editor->tick();   // the tiles take their readings at the new size
         const auto image = render (*editor);
         saveArtefact (image, shot.name);
 
@@ -182,7 +182,7 @@ TEST_F (Editor, TheSpectrumFollowsTheSampleRateOfTheOpenEditor)
     // A device that changes from 48 to 96 kHz with the editor open: a 1 kHz
     // tone must stay on the 1k line, not drop an octave.
     auto editor = openEditor();
-    editor->stopTimer();
+    editor->stopTicking();
     auto* rta = dynamic_cast<cvn::meters::LabRtaMeter*> (editor->getTile (layout::rta));
     ASSERT_NE (rta, nullptr);
 
@@ -205,7 +205,7 @@ TEST_F (Editor, TheSpectrumFollowsTheSampleRateOfTheOpenEditor)
                 for (int c = 0; c < 2; ++c)
                     block.setSample (c, i, sine (0.5, 1000.0, rate, b * 1024 + i));
             processor->processBlock (block, midi);
-            editor->timerCallback();
+            editor->tick();
         }
         EXPECT_NEAR (std::log2 (loudestColumnHz() / 1000.0), 0.0, 0.1) << "octaves from 1 kHz";
     }

@@ -97,6 +97,31 @@ TEST_F (EditorOnScreen, TheOpenOverlayHasTheFocusEscapeClosesItOtherKeysReachThe
     editor->removeFromDesktop();
 }
 
+TEST_F (EditorOnScreen, TheWindowsRefreshesTickTheMeters)
+{
+    // Nobody calls the tick here: the display's refreshes do, once the editor
+    // is in a window, and no longer once the ticking is stopped.
+    auto editor = openEditor();
+    auto* vu = dynamic_cast<cvn::meters::LabVuMeter*> (editor->getTile (cvn::shell::layout::vuLeft));
+    ASSERT_NE (vu, nullptr);
+    const float before = processor->vuL.load();
+    processor->vuL = -3.0f;
+    pumpMessages (100);
+    EXPECT_NE (vu->getShownReading(), -3.0f) << "no window, no refreshes";
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    EXPECT_TRUE (pumpUntil ([&] { return vu->getShownReading() == -3.0f; }));
+
+    editor->stopTicking();
+    processor->vuL = -7.0f;
+    pumpMessages (200);
+    EXPECT_EQ (vu->getShownReading(), -3.0f);
+
+    processor->vuL = before;
+    editor->removeFromDesktop();
+}
+
 TEST_F (EditorOnScreen, OpeningAndClosingTwentyTimesLeavesNothingBehind)
 {
     auto cycle = [] {

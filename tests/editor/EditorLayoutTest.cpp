@@ -157,7 +157,7 @@ TEST_F (EditorWindow, AbsorbsAHostScaleIntoItsSize)
         // Until the next tick a resize is pulled back to the zoomed size; after it the window obeys.
         editor->setSize (1000, 600);
         EXPECT_EQ (editor->getBounds(), R (0, 0, c.w, c.h));
-        editor->timerCallback();
+        editor->tick();
         editor->setSize (1000, 600);
         EXPECT_EQ (editor->getBounds(), R (0, 0, 1000, 600));
     }

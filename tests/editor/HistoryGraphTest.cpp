@@ -435,7 +435,7 @@ TEST_F (EditorWithLiveTiles, HistoryGraphWiringAndScreenshotsOfAProgramme)
     EXPECT_EQ (editor->getHud().getTitle(), "HISTORY");
     EXPECT_EQ (editor->getHud().getValue(), "1:00");
     const float before = processor->targetLUFS.load();
-    editor->timerCallback();
+    editor->tick();
     EXPECT_FLOAT_EQ (graph.getTarget(), before) << "the tick passes the target on";
     graph.mouseDown (clickAt (graph, { 700, graph.lufsToY (before) }));
     graph.mouseDrag (clickAt (graph, { 700, graph.lufsToY (-16.0f) }));
@@ -493,7 +493,7 @@ TEST_F (EditorWithLiveTiles, HistoryGraphWiringAndScreenshotsOfAProgramme)
             if (frame % 6 == 5)
                 processor->history.append (processor->momentary.load(), processor->shortTerm.load(),
                                            processor->integrated.load(), processor->truePeakMax.load());
-            editor->timerCallback();
+            editor->tick();
         }
 
         SCOPED_TRACE (passage.name);

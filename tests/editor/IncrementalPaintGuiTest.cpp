@@ -165,7 +165,7 @@ TEST_F (IncrementalPaint, TheWindowAlwaysShowsAFullPaintOfTheSameState)
 
     auto editor = openEditor();
     // The test steps the frames itself, so that each comparison sees one state.
-    editor->stopTimer();
+    editor->stopTicking();
     juce::Desktop::setMousePosition ({ 1900, 1190 });   // away from the window
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (0);
@@ -181,14 +181,14 @@ TEST_F (IncrementalPaint, TheWindowAlwaysShowsAFullPaintOfTheSameState)
         if (++frame % 6 == 0)   // the history's 10 Hz against the editor's 60
             processor->history.append (processor->momentary.load(), processor->shortTerm.load(),
                                        processor->integrated.load(), processor->truePeakMax.load());
-        editor->timerCallback();
+        editor->tick();
     };
     auto silentFrame = [&] {
         feedFrame (*processor, [] (int, int64_t) { return 0.0f; }, pos);
-        editor->timerCallback();
+        editor->tick();
     };
 
-    editor->timerCallback();
+    editor->tick();
     expectScreenIsAFullPaint (*editor, x, "open");
 
     // Music: needles, numbers, goniometer, spectrum and traces all move. Each

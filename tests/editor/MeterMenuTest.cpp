@@ -172,7 +172,7 @@ TEST_F (EditorMenu, KnobsFollowTheProcessorSoAnOldValueStillReachesIt)
     // Changed elsewhere (a preset, the web page): the knobs follow without a message.
     processor->referenceLevel = -14.0f;
     processor->vuSpeedMs = 300.0f;
-    editor->timerCallback();
+    editor->tick();
     EXPECT_EQ (editor->getCalKnob().getValue(), -14.0);
     EXPECT_EQ (editor->getSpeedKnob().getValue(), 300.0);
     EXPECT_EQ (processor->referenceLevel.load(), -14.0f);

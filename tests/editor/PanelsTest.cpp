@@ -317,7 +317,7 @@ TEST_F (EditorPanels, BuiltLaidOutFedAndHidden)
     processor->peakL = 1.0f;
     processor->shortTerm = -14.0f;
     processor->targetLUFS = -14.0f;
-    editor->timerCallback();
+    editor->tick();
     EXPECT_TRUE (editor->getVuPanel().isLampLit (0));
     EXPECT_EQ (editor->getLoudnessPanel().shortTermText(), "-14.0");
     EXPECT_EQ (editor->getLoudnessPanel().shortTermColour(), kRed);
