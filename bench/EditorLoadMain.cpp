@@ -4,9 +4,11 @@
 // then with digital silence. For each passage it prints the editor's share of
 // one core (the process's CPU time less the feeding thread's own), the frames
 // actually painted per second, and, given the X server's process id, the
-// server's share too. Last, the same silence with the editor closed: what
-// the rest of the process costs, to set against the editor's figures. Run it through bench/editor-load.sh, which starts a
-// virtual X server for it.
+// server's share too. Then the same silence with an empty window in the
+// editor's place (what any window costs on this display) and with no window
+// at all (what the rest of the process costs), to set against the editor's
+// figures. Run it through bench/editor-load.sh, which starts a virtual X
+// server for it.
 //
 // Usage: zarnell_editor_load [seconds per passage, at least 20] [X server pid]
 //                            [seconds of silence before its measurement]
@@ -171,6 +173,7 @@ int main (int argc, char** argv)
 
     // Each step returns the milliseconds until the next one.
     Measure m;
+    juce::Component bare;
     const int passageMs = (int) (seconds * 1000.0);
     const std::vector<std::function<int()>> steps {
         [&] { std::printf ("{"); passage = Passage::music; return 2000; },   // caches and the first full paint
@@ -179,10 +182,24 @@ int main (int argc, char** argv)
         [&] { m = start(); return passageMs; },
         [&] {
             report (m, "silence", false, true);
-            // The same silence with the editor closed: what the process costs
-            // without it (the server's thread, the history timer, the feeder's wake-ups).
+            // The same silence with an empty window of the same size in the
+            // editor's place: what any window costs on this display (the
+            // window's own refresh timer wakes the message thread, whatever
+            // it shows), the floor under the editor's figure at rest.
             editor->removeFromDesktop();
             editor.reset();
+            bare.setOpaque (true);
+            bare.setBounds (0, 0, 1460, 760);
+            bare.addToDesktop (0);
+            bare.setVisible (true);
+            return 2000;
+        },
+        [&] { m = start(); return passageMs; },
+        [&] {
+            report (m, "silence_empty_window", false, false);
+            // With no window at all: what the process costs without one (the
+            // server's thread, the history timer, the feeder's wake-ups).
+            bare.removeFromDesktop();
             return 2000;
         },
         [&] { m = start(); return passageMs; },
