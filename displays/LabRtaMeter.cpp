@@ -162,10 +162,18 @@ void LabRtaMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p,
 
         g.setColour (kPhosphor.withAlpha (0.26f));
         g.fillPath (area);
+        // What Graphics::strokePath does, into an outline kept between frames:
+        // a curve of a point per pixel column makes a large one.
+        const auto stroke = [&] (const juce::Path& path, float thickness)
+        {
+            juce::PathStrokeType (thickness).createStrokedPath (outline, path, {},
+                                                                g.getInternalContext().getPhysicalPixelScaleFactor());
+            g.fillPath (outline);
+        };
         g.setColour (kPhosphor);
-        g.strokePath (line, juce::PathStrokeType (kCurveThickness));
+        stroke (line, kCurveThickness);
         g.setColour (accent.withAlpha (0.85f));
-        g.strokePath (peak, juce::PathStrokeType (1.0f));
+        stroke (peak, 1.0f);
     }
 
     g.setColour (kPhosphor.withAlpha (0.22f));

@@ -55,6 +55,7 @@ private:
     std::vector<float> shownCurve, shownPeaks;
     bool restingOnSilence = false;   // the last step was over silence and changed nothing
     juce::Path area, line, peak;   // reused every frame
+    juce::Path outline;            // a stroke's outline, reused every frame (what strokePath builds afresh)
     juce::Font labelFont;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabRtaMeter)
