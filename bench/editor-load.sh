@@ -4,7 +4,9 @@
 # time, 20 s of a music-like signal and then 20 s of digital silence (or the
 # given number of seconds each). Prints JSON per passage: the editor's share
 # of one core (process CPU less the feeding thread's), the feeding thread's,
-# the X server's, and the frames painted per second.
+# the X server's, and the frames painted per second; then the same silence
+# with an empty window in the editor's place (what any window costs on this
+# display) and with no window at all.
 # Silence is measured after 10 s of it (or the given settle time: 125 s lets
 # the 2-minute history window scroll the music out, so that nothing moves).
 # Usage: bench/editor-load.sh [build-dir] [seconds] [silence settle seconds]   (needs Xvfb)
