@@ -109,12 +109,14 @@ int main (int argc, char** argv)
     processor.prepareToPlay (48000.0, kBlock);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    editor->setSize (1460, 760);
+    // The editor's design size (1460 x 760), at the screen's corner.
+    const juce::Rectangle<int> window (0, 0, cvn::shell::layout::kDesignWidth, cvn::shell::layout::kDesignHeight);
+    editor->setSize (window.getWidth(), window.getHeight());
     FrameCounter counter;
     editor->addAndMakeVisible (counter);
     counter.setBounds (editor->getLocalBounds());
     juce::Desktop::setMousePosition ({ 1900, 1190 });   // the pointer off the window: no hover
-    editor->setTopLeftPosition (0, 0);
+    editor->setTopLeftPosition (window.getPosition());
     editor->addToDesktop (0);
     editor->setVisible (true);
 
@@ -189,7 +191,7 @@ int main (int argc, char** argv)
             editor->removeFromDesktop();
             editor.reset();
             bare.setOpaque (true);
-            bare.setBounds (0, 0, 1460, 760);
+            bare.setBounds (window);
             bare.addToDesktop (0);
             bare.setVisible (true);
             return 2000;
