@@ -195,8 +195,8 @@ void LabPhaseMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& 
     g.fillPath (marker);
 
     g.setFont (font16);
-    g.drawText (formatCorrelation (c), juce::Rectangle<float> (l.columnLeft, bt + 28.0f, l.columnWidth, 20.0f),
-                juce::Justification::centred, false);
+    correlationText.draw (g, formatCorrelation (c), juce::Rectangle<float> (l.columnLeft, bt + 28.0f, l.columnWidth, 20.0f),
+                          juce::Justification::centred, false);
 }
 
 void LabPhaseMeter::drawTargetGrid (juce::Graphics& g, juce::Rectangle<float> square) const
@@ -233,9 +233,12 @@ void LabPhaseMeter::drawTargetGlow (juce::Graphics& g, juce::Rectangle<float> sq
 
     g.setColour (accent());
     g.setFont (font13);
-    g.drawText (kMid, juce::Rectangle<float> (cx - 8.0f, cy - r - 1.0f, 16.0f, 14.0f), juce::Justification::centred, false);
-    g.drawText (kLeft, juce::Rectangle<float> (cx - d - 18.0f, cy - d - 16.0f, 16.0f, 14.0f), juce::Justification::centredRight, false);
-    g.drawText (kRight, juce::Rectangle<float> (cx + d + 2.0f, cy - d - 16.0f, 16.0f, 14.0f), juce::Justification::centredLeft, false);
-    g.drawText (kSide, juce::Rectangle<float> (cx + r - 16.0f, cy - 16.0f, 16.0f, 14.0f), juce::Justification::centredRight, false);
+    targetLabels[0].draw (g, kMid, juce::Rectangle<float> (cx - 8.0f, cy - r - 1.0f, 16.0f, 14.0f), juce::Justification::centred, false);
+    targetLabels[1].draw (g, kLeft, juce::Rectangle<float> (cx - d - 18.0f, cy - d - 16.0f, 16.0f, 14.0f),
+                          juce::Justification::centredRight, false);
+    targetLabels[2].draw (g, kRight, juce::Rectangle<float> (cx + d + 2.0f, cy - d - 16.0f, 16.0f, 14.0f),
+                          juce::Justification::centredLeft, false);
+    targetLabels[3].draw (g, kSide, juce::Rectangle<float> (cx + r - 16.0f, cy - 16.0f, 16.0f, 14.0f),
+                          juce::Justification::centredRight, false);
 }
 } // namespace cvn::meters

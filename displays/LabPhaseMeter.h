@@ -1,5 +1,6 @@
 #pragma once
 
+#include "displays/KeptText.h"
 #include "displays/LabTile.h"
 #include "metering/PhaseFeed.h"
 
@@ -74,6 +75,9 @@ private:
     juce::Path marker;     // reused every frame
     std::array<float, PhaseFeed::kSize> left {}, right {};   // one frame's snapshot of the feed
     juce::Font font13, font14, font16;
+    // Drawn over the afterglow and the marker on every frame they move.
+    mutable std::array<KeptText, 4> targetLabels;
+    KeptText correlationText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabPhaseMeter)
 };

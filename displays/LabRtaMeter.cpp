@@ -182,13 +182,13 @@ void LabRtaMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p,
     g.setColour (accent.withAlpha (0.8f));
     g.setFont (labelFont);
     const float labelTop = plot.getBottom() - 14.0f;
-    auto frequencyLabel = [&] (const juce::String& text, float hz, float width)
+    auto frequencyLabel = [&] (KeptText& kept, const juce::String& text, float hz, float width)
     {
-        g.drawText (text, juce::Rectangle<float> (freqX (plot, hz) - width / 2.0f, labelTop, width, 13.0f),
-                    juce::Justification::centred, false);
+        kept.draw (g, text, juce::Rectangle<float> (freqX (plot, hz) - width / 2.0f, labelTop, width, 13.0f),
+                   juce::Justification::centred, false);
     };
-    frequencyLabel (kLabel100, 100.0f, 32.0f);
-    frequencyLabel (kLabel1k, 1000.0f, 28.0f);
-    frequencyLabel (kLabel10k, 10000.0f, 32.0f);
+    frequencyLabel (frequencyLabels[0], kLabel100, 100.0f, 32.0f);
+    frequencyLabel (frequencyLabels[1], kLabel1k, 1000.0f, 28.0f);
+    frequencyLabel (frequencyLabels[2], kLabel10k, 10000.0f, 32.0f);
 }
 } // namespace cvn::meters

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "displays/KeptText.h"
 #include "displays/LabTile.h"
 #include "displays/RtaAnalysis.h"
+
+#include <array>
 
 namespace cvn::meters
 {
@@ -57,6 +60,7 @@ private:
     juce::Path area, line, peak;   // reused every frame
     juce::Path outline;            // a stroke's outline, reused every frame (what strokePath builds afresh)
     juce::Font labelFont;
+    std::array<KeptText, 3> frequencyLabels;   // drawn over the curves on every frame
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabRtaMeter)
 };

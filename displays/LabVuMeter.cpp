@@ -8,7 +8,7 @@
 namespace cvn::meters
 {
 LabVuMeter::LabVuMeter (const juce::String& title, std::atomic<float>* valueToShow)
-    : LabTile (title, 6.0f), value (valueToShow)
+    : LabTile (title, 6.0f), value (valueToShow), readoutFont (cvn::shell::mono (kReadoutFontHeight, true))
 {
 }
 
@@ -88,10 +88,9 @@ bool LabVuMeter::takeReadings()
     if (textAfter != textBefore)
     {
         const auto line = readoutArea (body);
-        const auto font = cvn::shell::mono (kReadoutFontHeight, true);
         const auto layOut = [&] (const juce::String& text)
         {
-            return textDamage::curtailed (font, text, line.toFloat(), juce::Justification::centred);
+            return textDamage::curtailed (readoutFont, text, line.toFloat(), juce::Justification::centred);
         };
         repaint (textDamage::replace (shownInk, line, kReadoutFontHeight, layOut (textAfter), [&] { return layOut (textBefore); })
                      .getIntersection (bodyPixels));
@@ -153,7 +152,7 @@ void LabVuMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette& p, 
     cvn::master::faces::drawSlateNeedle (g, face, juce::jmax (shown, -20.0f), slatePalette (p), true);
 
     g.setColour (p.text);
-    g.setFont (cvn::shell::mono (kReadoutFontHeight, true));
-    g.drawText (shownText, readoutArea (body), juce::Justification::centred, true);
+    g.setFont (readoutFont);
+    readout.draw (g, shownText, readoutArea (body).toFloat(), juce::Justification::centred, true);
 }
 } // namespace cvn::meters

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "displays/KeptText.h"
 #include "displays/LabTile.h"
 #include "displays/SlateVU.h"
 #include "displays/TextDamage.h"
@@ -66,6 +67,8 @@ private:
     float shown = -60.0f;
     juce::String shownText = formatReading (shown);
     textDamage::ShownInk shownInk;
+    const juce::Font readoutFont;
+    KeptText readout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabVuMeter)
 };

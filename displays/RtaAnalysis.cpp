@@ -47,7 +47,8 @@ void RtaAnalysis::analyse (const PhaseFeed& feed, int columns)
     }
     std::fill (x + kSize, x + 2 * kSize, 0.0f);
 
-    fft.performFrequencyOnlyForwardTransform (x);
+    // Only bins 0 .. 1024 are read: the mirrored half is not worked out.
+    fft.performFrequencyOnlyForwardTransform (x, true);
 
     for (int k = 0; k < kBins; ++k)
         binLevels[(size_t) k] = 20.0f * std::log10 (x[k] * windowGain + 1.0e-9f);
@@ -71,6 +72,41 @@ void RtaAnalysis::analyse (const PhaseFeed& feed, int columns)
     }
 }
 
+const std::vector<RtaAnalysis::ColumnSpan>& RtaAnalysis::spansFor (int n) const
+{
+    if ((int) spans.size() == n && spansRate == sampleRate)
+        return spans;
+
+    // The bins each column reads depend only on the column count and the
+    // rate: worked out once for them, not on every step.
+    spans.resize ((size_t) n);
+    spansRate = sampleRate;
+    const double binWidth = sampleRate / kSize;
+    const int lastBin = kBins - 1;
+    for (int i = 0; i < n; ++i)
+    {
+        const double lo = 20.0 * std::pow (1000.0, (double) i / n) / binWidth;
+        const double hi = 20.0 * std::pow (1000.0, (double) (i + 1) / n) / binWidth;
+        auto& span = spans[(size_t) i];
+        span.between = hi - lo < 1.0;
+        if (span.between)
+        {
+            const double c = 0.5 * (lo + hi);
+            // Only low columns are this narrow (below 46 bins even at 320
+            // columns), so k + 1 is always a real bin.
+            span.first = juce::jlimit (0, lastBin - 1, (int) std::floor (c));
+            span.last = span.first + 1;
+            span.t = (float) (c - span.first);
+        }
+        else
+        {
+            span.first = juce::jlimit (0, lastBin, (int) std::floor (lo));
+            span.last = std::min ((int) std::ceil (hi), lastBin);
+        }
+    }
+    return spans;
+}
+
 void RtaAnalysis::colsFromMags (std::vector<float>& columns, int n) const
 {
     if (n < 1)
@@ -78,29 +114,19 @@ void RtaAnalysis::colsFromMags (std::vector<float>& columns, int n) const
     if ((int) columns.size() != n)
         columns.resize ((size_t) n);
 
-    const double binWidth = sampleRate / kSize;
-    const int lastBin = kBins - 1;
+    const auto& columnSpans = spansFor (n);
     for (int i = 0; i < n; ++i)
     {
-        const double lo = 20.0 * std::pow (1000.0, (double) i / n) / binWidth;
-        const double hi = 20.0 * std::pow (1000.0, (double) (i + 1) / n) / binWidth;
-
+        const auto& span = columnSpans[(size_t) i];
         float value;
-        if (hi - lo < 1.0)
+        if (span.between)
         {
-            const double c = 0.5 * (lo + hi);
-            // Only low columns are this narrow (below 46 bins even at 320
-            // columns), so k + 1 is always a real bin.
-            const int k = juce::jlimit (0, lastBin - 1, (int) std::floor (c));
-            const float t = (float) (c - k);
-            value = (1.0f - t) * binLevels[(size_t) k] + t * binLevels[(size_t) k + 1];
+            value = (1.0f - span.t) * binLevels[(size_t) span.first] + span.t * binLevels[(size_t) span.last];
         }
         else
         {
-            const int a = juce::jlimit (0, lastBin, (int) std::floor (lo));
-            const int e = std::min ((int) std::ceil (hi), lastBin);
             value = kFloorDb;
-            for (int k = a; k <= e; ++k)
+            for (int k = span.first; k <= span.last; ++k)
                 value = std::max (value, binLevels[(size_t) k]);
         }
         columns[(size_t) i] = juce::jlimit (kFloorDb, kTopDb, value);

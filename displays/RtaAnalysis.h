@@ -57,6 +57,16 @@ public:
     const std::vector<float>& getPeakColumns() const noexcept { return peakColumns; }
 
 private:
+    /** The bins a display column reads: two to interpolate between (`between`,
+        weight t on the second), or the range first .. last to take the loudest of. */
+    struct ColumnSpan
+    {
+        int first = 0, last = 0;
+        float t = 0.0f;
+        bool between = false;
+    };
+    const std::vector<ColumnSpan>& spansFor (int n) const;
+
     juce::dsp::FFT fft { kOrder };
     double sampleRate;
     std::vector<float> window;
@@ -64,5 +74,8 @@ private:
     std::vector<float> fftBuffer;
     std::vector<float> binLevels;
     std::vector<float> rawColumns, smoothedColumns, peakColumns;
+    // For the column count and rate they were worked out for.
+    mutable std::vector<ColumnSpan> spans;
+    mutable double spansRate = 0.0;
 };
 } // namespace cvn::meters

@@ -93,6 +93,24 @@ TEST (RtaMaths, TheFrequencyAxisFollowsTheSampleRate)
     RtaAnalysis misread (48000.0);
     misread.analyse (feed, 200);
     EXPECT_NEAR ((int) loudestColumn (misread.getRawColumns()), columnOf (500.0, 200), 1);
+
+    // The bins each column reads are worked out once per column count and
+    // rate: a new rate or count on the same analysis takes new ones.
+    PhaseFeed at48k;
+    fill (at48k, [&] (int, int i) { return sine (1.0, 1000.0, 48000.0, i); });
+    RtaAnalysis follows (48000.0);
+    struct Step
+    {
+        double rate;
+        int columns;
+    };
+    for (const auto& step : { Step { 48000.0, 200 }, Step { 96000.0, 200 }, Step { 96000.0, 120 }, Step { 48000.0, 120 } })
+    {
+        SCOPED_TRACE (juce::String (step.rate) + " Hz, " + juce::String (step.columns) + " columns");
+        follows.setSampleRate (step.rate);
+        follows.analyse (step.rate == 48000.0 ? at48k : feed, step.columns);
+        EXPECT_NEAR ((int) loudestColumn (follows.getRawColumns()), columnOf (1000.0, step.columns), 1);
+    }
 }
 
 TEST (RtaMaths, ColumnsFollowThePlotWidth)

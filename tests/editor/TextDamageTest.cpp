@@ -1,10 +1,12 @@
 #include "displays/FixedText.h"
+#include "displays/KeptText.h"
 #include "displays/TextDamage.h"
 #include "editor/Palette.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace cvn::meters;
@@ -101,4 +103,63 @@ TEST (TextDamage, AReplacedLineKeepsTheNewInkAndLaysOutTheOldTextOnlyWhenItMust)
     area = textDamage::replace (shown, moved, 16.0f, layOut ("-1.0 VU", moved), [&] { ++layouts; return layOut ("-13.0 VU", moved); });
     EXPECT_EQ (layouts, 2);
     EXPECT_EQ (area, textDamage::change (layOut ("-13.0 VU", moved), layOut ("-1.0 VU", moved), 16.0f));
+}
+
+TEST (KeptText, DrawsWhatDrawTextDrawsThroughEveryChange)
+{
+    // One kept line through a run of changes: each is drawn as drawText draws
+    // it, so a lay-out kept past a change of text, font, box or justification
+    // shows as a difference.
+    struct Step
+    {
+        const char* text;
+        juce::Rectangle<float> box;
+        float fontHeight;
+        juce::Justification justification;
+        bool ellipses;
+    };
+    const juce::Rectangle<float> a (10.3f, 4.0f, 32.0f, 13.0f), b (57.75f, 20.5f, 28.0f, 13.0f);
+    const Step steps[] = {
+        { "100", a, 13.0f, juce::Justification::centred, false },
+        { "100", a, 13.0f, juce::Justification::centred, false },   // kept as it is
+        { "1k", a, 13.0f, juce::Justification::centred, false },
+        { "1k", b, 13.0f, juce::Justification::centred, false },
+        { "1k", b, 16.0f, juce::Justification::centred, false },
+        { "1k", b, 16.0f, juce::Justification::centredRight, false },
+        { "-18.25 VU", b, 16.0f, juce::Justification::centredRight, false },
+        { "-18.25 VU", b, 16.0f, juce::Justification::centredRight, true },
+        { "", b, 16.0f, juce::Justification::centredRight, true },
+    };
+    const auto paint = [] (const std::function<void (juce::Graphics&)>& draw)
+    {
+        juce::Image image (juce::Image::RGB, 100, 40, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.setColour (juce::Colour (0xffe0c040));
+        draw (g);
+        return image;
+    };
+
+    KeptText kept;
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (juce::String (s.text) + " in " + s.box.toString() + " at " + juce::String (s.fontHeight));
+        const auto font = cvn::shell::mono (s.fontHeight, true);
+        const auto viaKept = paint ([&] (juce::Graphics& g) {
+            g.setFont (font);
+            kept.draw (g, s.text, s.box, s.justification, s.ellipses);
+        });
+        const auto viaDrawText = paint ([&] (juce::Graphics& g) {
+            g.setFont (font);
+            g.drawText (s.text, s.box, s.justification, s.ellipses);
+        });
+        int differing = 0, inked = 0;
+        for (int y = 0; y < viaKept.getHeight(); ++y)
+            for (int x = 0; x < viaKept.getWidth(); ++x)
+            {
+                differing += viaKept.getPixelAt (x, y) != viaDrawText.getPixelAt (x, y) ? 1 : 0;
+                inked += viaDrawText.getPixelAt (x, y) != juce::Colours::black ? 1 : 0;
+            }
+        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (inked > 0, juce::String (s.text).isNotEmpty());
+    }
 }
