@@ -101,18 +101,21 @@ bool LabNumberMeter::takeReadings()
     const auto lines = linesFor (body);
     const auto bodyPixels = body.getSmallestIntegerContainer();
     bool repainted = false;
-    const auto replaceLine = [&] (td::ShownInk& ink, juce::Rectangle<int> line, float fontHeight,
+    const auto replaceLine = [&] (td::ShownInk& ink, KeptText& kept, juce::Rectangle<int> line, float fontHeight,
                                   const juce::String& before, const juce::String& after)
     {
         const auto font = cvn::shell::mono (fontHeight, true);
         const auto layOut = [&] (const juce::String& text) { return td::fitted (font, text, line, juce::Justification::centred); };
-        repaint (td::replace (ink, line, fontHeight, layOut (after), [&] { return layOut (before); }).getIntersection (bodyPixels));
+        auto laidOut = layOut (after);
+        repaint (td::replace (ink, line, fontHeight, laidOut, [&] { return layOut (before); }).getIntersection (bodyPixels));
+        // The paint draws the line as laid out here.
+        kept.keep (font, after, line.toFloat(), juce::Justification::centred, KeptText::Fit::fitted, std::move (laidOut));
         repainted = true;
     };
     if (now.warn != shown.warn || now.main != shown.main)
-        replaceLine (mainInk, lines.main, lines.mainFontHeight, shown.main, now.main);
+        replaceLine (mainInk, mainText, lines.main, lines.mainFontHeight, shown.main, now.main);
     if (firstSubValue != nullptr && now.secondary != shown.secondary)
-        replaceLine (secondaryInk, lines.secondary, kSecondaryFontHeight, shown.secondary, now.secondary);
+        replaceLine (secondaryInk, secondaryText, lines.secondary, kSecondaryFontHeight, shown.secondary, now.secondary);
 
     shown = std::move (now);
     return repainted;
@@ -130,13 +133,13 @@ void LabNumberMeter::paintContent (juce::Graphics& g, const cvn::shell::Palette&
     const auto lines = linesFor (body);
     g.setColour (shown.warn ? p.warn : p.text);
     g.setFont (cvn::shell::mono (lines.mainFontHeight, true));
-    g.drawFittedText (shown.main, lines.main, juce::Justification::centred, 1, 0.0f);
+    mainText.drawFitted (g, shown.main, lines.main, juce::Justification::centred);
 
     if (firstSubValue != nullptr)
     {
         g.setColour (p.textDim);
         g.setFont (cvn::shell::mono (kSecondaryFontHeight, true));
-        g.drawFittedText (shown.secondary, lines.secondary, juce::Justification::centred, 1, 0.0f);
+        secondaryText.drawFitted (g, shown.secondary, lines.secondary, juce::Justification::centred);
     }
 }
 } // namespace cvn::meters

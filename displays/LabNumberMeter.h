@@ -1,5 +1,6 @@
 #pragma once
 
+#include "displays/KeptText.h"
 #include "displays/LabTile.h"
 #include "displays/TextDamage.h"
 
@@ -67,6 +68,7 @@ private:
     Shown shown;
     Readings shownReadings {};
     textDamage::ShownInk mainInk, secondaryInk;   // the ink of the texts shown
+    KeptText mainText, secondaryText;             // and their layouts
     bool taken = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabNumberMeter)

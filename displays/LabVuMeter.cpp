@@ -92,8 +92,12 @@ bool LabVuMeter::takeReadings()
         {
             return textDamage::curtailed (readoutFont, text, line.toFloat(), juce::Justification::centred);
         };
-        repaint (textDamage::replace (shownInk, line, kReadoutFontHeight, layOut (textAfter), [&] { return layOut (textBefore); })
+        auto laidOut = layOut (textAfter);
+        repaint (textDamage::replace (shownInk, line, kReadoutFontHeight, laidOut, [&] { return layOut (textBefore); })
                      .getIntersection (bodyPixels));
+        // The paint draws the readout as laid out here.
+        readout.keep (readoutFont, textAfter, line.toFloat(), juce::Justification::centred, KeptText::Fit::curtailedWithEllipsis,
+                      std::move (laidOut));
     }
 
     shown = v;

@@ -14,13 +14,13 @@ juce::GlyphArrangement fitted (const juce::Font& font, const juce::String& text,
 }
 
 juce::GlyphArrangement curtailed (const juce::Font& font, const juce::String& text, juce::Rectangle<float> area,
-                                  juce::Justification justification)
+                                  juce::Justification justification, bool withEllipsis)
 {
     // As drawText.
     juce::GlyphArrangement arrangement;
     if (text.isEmpty())
         return arrangement;
-    arrangement.addCurtailedLineOfText (font, text, 0.0f, 0.0f, area.getWidth(), true);
+    arrangement.addCurtailedLineOfText (font, text, 0.0f, 0.0f, area.getWidth(), withEllipsis);
     arrangement.justifyGlyphs (0, arrangement.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
                                area.getHeight(), justification);
     return arrangement;

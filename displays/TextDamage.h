@@ -28,9 +28,9 @@ constexpr float kInkMargin = 0.15f;
 juce::GlyphArrangement fitted (const juce::Font&, const juce::String& text, juce::Rectangle<int> area,
                                juce::Justification);
 
-/** The arrangement Graphics::drawText lays out (with ellipsis when it does not fit). */
+/** The arrangement Graphics::drawText lays out (by default with an ellipsis when it does not fit). */
 juce::GlyphArrangement curtailed (const juce::Font&, const juce::String& text, juce::Rectangle<float> area,
-                                  juce::Justification);
+                                  juce::Justification, bool withEllipsis = true);
 
 /** The pixels the glyphs of an arrangement drawn with fonts of `fontHeight`
     may touch (empty for an arrangement with no visible glyph). */

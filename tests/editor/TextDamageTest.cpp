@@ -105,30 +105,34 @@ TEST (TextDamage, AReplacedLineKeepsTheNewInkAndLaysOutTheOldTextOnlyWhenItMust)
     EXPECT_EQ (area, textDamage::change (layOut ("-13.0 VU", moved), layOut ("-1.0 VU", moved), 16.0f));
 }
 
-TEST (KeptText, DrawsWhatDrawTextDrawsThroughEveryChange)
+TEST (KeptText, DrawsWhatDrawTextAndDrawFittedTextDrawThroughEveryChange)
 {
-    // One kept line through a run of changes: each is drawn as drawText draws
-    // it, so a lay-out kept past a change of text, font, box or justification
-    // shows as a difference.
+    // One kept line through a run of changes: each is drawn as drawText or
+    // drawFittedText draws it, so a layout kept past a change of text, font,
+    // box, justification or kind of layout shows as a difference.
+    using Fit = KeptText::Fit;
     struct Step
     {
         const char* text;
         juce::Rectangle<float> box;
         float fontHeight;
         juce::Justification justification;
-        bool ellipses;
+        Fit fit;
     };
-    const juce::Rectangle<float> a (10.3f, 4.0f, 32.0f, 13.0f), b (57.75f, 20.5f, 28.0f, 13.0f);
+    const juce::Rectangle<float> a (10.3f, 4.0f, 32.0f, 13.0f), b (57.75f, 20.5f, 28.0f, 13.0f), whole (20.0f, 8.0f, 60.0f, 28.0f);
     const Step steps[] = {
-        { "100", a, 13.0f, juce::Justification::centred, false },
-        { "100", a, 13.0f, juce::Justification::centred, false },   // kept as it is
-        { "1k", a, 13.0f, juce::Justification::centred, false },
-        { "1k", b, 13.0f, juce::Justification::centred, false },
-        { "1k", b, 16.0f, juce::Justification::centred, false },
-        { "1k", b, 16.0f, juce::Justification::centredRight, false },
-        { "-18.25 VU", b, 16.0f, juce::Justification::centredRight, false },
-        { "-18.25 VU", b, 16.0f, juce::Justification::centredRight, true },
-        { "", b, 16.0f, juce::Justification::centredRight, true },
+        { "100", a, 13.0f, juce::Justification::centred, Fit::curtailed },
+        { "100", a, 13.0f, juce::Justification::centred, Fit::curtailed },   // kept as it is
+        { "1k", a, 13.0f, juce::Justification::centred, Fit::curtailed },
+        { "1k", b, 13.0f, juce::Justification::centred, Fit::curtailed },
+        { "1k", b, 16.0f, juce::Justification::centred, Fit::curtailed },
+        { "1k", b, 16.0f, juce::Justification::centredRight, Fit::curtailed },
+        { "-18.25 VU", b, 16.0f, juce::Justification::centredRight, Fit::curtailed },
+        { "-18.25 VU", b, 16.0f, juce::Justification::centredRight, Fit::curtailedWithEllipsis },
+        { "-18.25 VU", whole, 16.0f, juce::Justification::centredRight, Fit::fitted },
+        { "-18.25 VU", whole, 30.0f, juce::Justification::centred, Fit::fitted },   // squeezed to fit
+        { "-9.5", whole, 30.0f, juce::Justification::centred, Fit::fitted },
+        { "", b, 16.0f, juce::Justification::centredRight, Fit::curtailedWithEllipsis },
     };
     const auto paint = [] (const std::function<void (juce::Graphics&)>& draw)
     {
@@ -138,6 +142,14 @@ TEST (KeptText, DrawsWhatDrawTextDrawsThroughEveryChange)
         draw (g);
         return image;
     };
+    const auto differing = [] (const juce::Image& x, const juce::Image& y)
+    {
+        int n = 0;
+        for (int row = 0; row < x.getHeight(); ++row)
+            for (int col = 0; col < x.getWidth(); ++col)
+                n += x.getPixelAt (col, row) != y.getPixelAt (col, row) ? 1 : 0;
+        return n;
+    };
 
     KeptText kept;
     for (const auto& s : steps)
@@ -146,20 +158,35 @@ TEST (KeptText, DrawsWhatDrawTextDrawsThroughEveryChange)
         const auto font = cvn::shell::mono (s.fontHeight, true);
         const auto viaKept = paint ([&] (juce::Graphics& g) {
             g.setFont (font);
-            kept.draw (g, s.text, s.box, s.justification, s.ellipses);
+            if (s.fit == Fit::fitted)
+                kept.drawFitted (g, s.text, s.box.toNearestInt(), s.justification);
+            else
+                kept.draw (g, s.text, s.box, s.justification, s.fit == Fit::curtailedWithEllipsis);
         });
-        const auto viaDrawText = paint ([&] (juce::Graphics& g) {
+        const auto viaJuce = paint ([&] (juce::Graphics& g) {
             g.setFont (font);
-            g.drawText (s.text, s.box, s.justification, s.ellipses);
+            if (s.fit == Fit::fitted)
+                g.drawFittedText (s.text, s.box.toNearestInt(), s.justification, 1, 0.0f);
+            else
+                g.drawText (s.text, s.box, s.justification, s.fit == Fit::curtailedWithEllipsis);
         });
-        int differing = 0, inked = 0;
-        for (int y = 0; y < viaKept.getHeight(); ++y)
-            for (int x = 0; x < viaKept.getWidth(); ++x)
-            {
-                differing += viaKept.getPixelAt (x, y) != viaDrawText.getPixelAt (x, y) ? 1 : 0;
-                inked += viaDrawText.getPixelAt (x, y) != juce::Colours::black ? 1 : 0;
-            }
-        EXPECT_EQ (differing, 0);
-        EXPECT_EQ (inked > 0, juce::String (s.text).isNotEmpty());
+        EXPECT_EQ (differing (viaKept, viaJuce), 0);
+        EXPECT_EQ (differing (viaJuce, paint ([] (juce::Graphics&) {})) > 0, juce::String (s.text).isNotEmpty());
     }
+
+    // A layout made for its ink in the tick and handed over is what the
+    // paint draws: the same as drawFittedText with those arguments.
+    const auto font = cvn::shell::mono (28.0f, true);
+    const auto line = whole.toNearestInt();
+    kept.keep (font, "-23.4", whole, juce::Justification::centred, Fit::fitted,
+               textDamage::fitted (font, "-23.4", line, juce::Justification::centred));
+    const auto viaKept = paint ([&] (juce::Graphics& g) {
+        g.setFont (font);
+        kept.drawFitted (g, "-23.4", line, juce::Justification::centred);
+    });
+    const auto viaJuce = paint ([&] (juce::Graphics& g) {
+        g.setFont (font);
+        g.drawFittedText ("-23.4", line, juce::Justification::centred, 1, 0.0f);
+    });
+    EXPECT_EQ (differing (viaKept, viaJuce), 0);
 }
