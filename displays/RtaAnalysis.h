@@ -14,8 +14,9 @@ namespace cvn::meters
     instant-rise / slow-release curve and a falling peak line.
 
     Kept apart from the tile so that the maths can be checked and timed without
-    drawing. Every buffer is sized once (the column vectors again only when the
-    column count changes), so a step does not allocate. Message thread only. */
+    drawing. Every buffer is sized once (the column vectors and the bins each
+    column reads again only when the column count or the rate changes), so a
+    step does not allocate. Message thread only. */
 class RtaAnalysis final
 {
 public:
